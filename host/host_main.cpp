@@ -6,6 +6,7 @@
 #include "host_state.h"
 #include "text_codec.h"
 
+#include <malloc.h>
 #include <psapi.h>
 #include <tlhelp32.h>
 #include <wininet.h>
@@ -244,6 +245,114 @@ void PrintMemory()
               (unsigned long long)counters.WorkingSetSize >> 10, (unsigned long)handles, CountThreads());
 }
 
+// A heap's figures: its busy blocks and the private memory it has committed.
+struct HeapShare {
+    unsigned long long busyBytes, busyBlocks, committed;
+};
+
+// A heap's region, or a block with memory of its own (a large one): an
+// allocation of the address space that counts as the heap's.
+struct HeapPiece {
+    const void *at;
+    DWORD heap;
+};
+
+// Counts the heap's busy blocks into share and notes its pieces, as many as
+// fit. The heap is locked meanwhile, and nothing here allocates: the walk
+// would lose its place.
+void WalkHeap(HANDLE heap, DWORD index, HeapShare *share, HeapPiece *pieces, int maxPieces, int *pieceCount)
+{
+    const int MaxRegions = 256;
+    const char *regionStart[MaxRegions], *regionEnd[MaxRegions];
+    int regions = 0;
+    if (!HeapLock(heap))
+        return;
+    PROCESS_HEAP_ENTRY entry;
+    entry.lpData = nullptr;
+    while (HeapWalk(heap, &entry)) {
+        const char *data = static_cast<const char *>(entry.lpData);
+        bool own = false;
+        if (entry.wFlags & PROCESS_HEAP_REGION) {
+            if (regions < MaxRegions) {
+                regionStart[regions] = data;
+                regionEnd[regions++] = static_cast<const char *>(entry.Region.lpLastBlock);
+            }
+            own = true;
+        } else if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) {
+            ++share->busyBlocks;
+            share->busyBytes += entry.cbData;
+            own = true;
+            for (int r = 0; r < regions && own; ++r)
+                own = data < regionStart[r] || data >= regionEnd[r];
+        }
+        if (own && *pieceCount < maxPieces)
+            pieces[(*pieceCount)++] = {data, index};
+    }
+    HeapUnlock(heap);
+}
+
+// The heap of the C runtime in module, when it is loaded; null otherwise.
+HANDLE RuntimeHeap(const char *module)
+{
+    HMODULE runtime = GetModuleHandleA(module);
+    FARPROC function = runtime ? GetProcAddress(runtime, "_get_heap_handle") : nullptr;
+    return function ? reinterpret_cast<HANDLE>(reinterpret_cast<intptr_t(__cdecl *)()>(function)()) : nullptr;
+}
+
+// Which heap holds the memory, so that a growth can be put down to its owner:
+// each heap's busy blocks (bytes and count) and the private memory it has
+// committed; then the committed private memory that is in no heap (stacks,
+// the system's own). Named: the process heap; "crt", the C runtime's that
+// the host and the plug-in share (their malloc and new); "ucrt", that of the
+// system DLLs' own runtime where it keeps a heap apart (Wine's DLLs, WinINet
+// among them, allocate there). Others are named by their place in the
+// process's list.
+void PrintHeaps()
+{
+    const DWORD MaxHeaps = 64;
+    const int MaxPieces = 1024;
+    HANDLE heaps[MaxHeaps];
+    HeapShare shares[MaxHeaps] = {};
+    HeapPiece pieces[MaxPieces];
+    int pieceCount = 0;
+    DWORD heapCount = GetProcessHeaps(MaxHeaps, heaps);
+    if (heapCount > MaxHeaps)
+        heapCount = MaxHeaps;
+    for (DWORD h = 0; h < heapCount; ++h)
+        WalkHeap(heaps[h], h, &shares[h], pieces, MaxPieces, &pieceCount);
+    for (int p = 0; p < pieceCount; ++p) {
+        MEMORY_BASIC_INFORMATION region;
+        pieces[p].at = VirtualQuery(pieces[p].at, &region, sizeof region) ? region.AllocationBase : nullptr;
+    }
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    unsigned long long outside = 0;
+    MEMORY_BASIC_INFORMATION region;
+    for (const char *at = static_cast<const char *>(system.lpMinimumApplicationAddress);
+         at < system.lpMaximumApplicationAddress && VirtualQuery(at, &region, sizeof region);
+         at = static_cast<const char *>(region.BaseAddress) + region.RegionSize) {
+        if (region.State != MEM_COMMIT || region.Type != MEM_PRIVATE)
+            continue;
+        int owner = -1;
+        for (int p = 0; p < pieceCount && owner < 0; ++p)
+            if (pieces[p].at == region.AllocationBase)
+                owner = int(pieces[p].heap);
+        (owner >= 0 ? shares[owner].committed : outside) += region.RegionSize;
+    }
+    HANDLE crtHeap = reinterpret_cast<HANDLE>(_get_heap_handle()), ucrtHeap = RuntimeHeap("ucrtbase.dll");
+    std::string line = "heaps count=" + std::to_string(heapCount);
+    for (DWORD h = 0; h < heapCount; ++h) {
+        std::string name = heaps[h] == GetProcessHeap() ? "process"
+                           : heaps[h] == crtHeap        ? "crt"
+                           : heaps[h] == ucrtHeap       ? "ucrt"
+                                                        : "heap" + std::to_string(h);
+        line += " " + name + "-busy-bytes=" + std::to_string(shares[h].busyBytes) + " " + name +
+                "-blocks=" + std::to_string(shares[h].busyBlocks) + " " + name +
+                "-committed-kb=" + std::to_string(shares[h].committed >> 10);
+    }
+    HostPrint("%s outside-heaps-kb=%llu", line.c_str(), outside >> 10);
+}
+
 bool AppendsReached(int count, const std::string &) { return CountAppends() >= count; }
 bool CommandsReached(int count, const std::string &name) { return CountCommands(name.c_str()) >= count; }
 
@@ -343,6 +452,8 @@ bool RunScriptCommand(const std::string &line)
         HostPrint("clock %llu.%06llu", ticks / 10000000, ticks % 10000000 / 10);
     } else if (name == "memory") {
         PrintMemory();
+    } else if (name == "heaps") {
+        PrintHeaps();
     } else if (name == "status") {
         HostPrint("status appends=%d manualfilter=%d", CountAppends(), CountCommands("ManualFilter"));
     } else if (name == "quit") {
@@ -456,7 +567,8 @@ void Usage()
          "  reserve-memory MB (leave no free range of MB or more)\n"
          "  lock-file PATH (hold the file open, shared with nobody, until the host ends)\n"
          "  fetch URL (a request and heap blocks of the host's own) | threads (count this process's)\n"
-         "  memory (address space, committed, private and resident memory, handles, threads) | clock");
+         "  memory (address space, committed, private and resident memory, handles, threads) | clock\n"
+         "  heaps (each heap's busy bytes and blocks and committed memory; private memory in no heap)");
 }
 
 }  // namespace
