@@ -100,8 +100,15 @@ def run_soak(server, folder, patrols, sample_every=10, log=None):
         for patrol in range(1, patrols + 1):
             if patrol > 1:
                 host.send("command")
-            for feed in steady:
-                server.wait_requests(patrol, "/soak/" + feed, timeout=120)
+            try:
+                for feed in steady:
+                    server.wait_requests(patrol, "/soak/" + feed, timeout=120)
+            except AssertionError:
+                # A host that is gone (a wine server ended under it) is no stall of KIV's.
+                if host.process.poll() is not None:
+                    raise AssertionError("the host ended (status %s) before patrol %d's requests were in"
+                                         % (host.process.returncode, patrol))
+                raise
             if patrol % sample_every == 0 or patrol == 1:
                 sample(patrol)
         host.send("sleep 3000")  # the last feeds' messages and records
