@@ -10,11 +10,17 @@ new item; an item leaves after WINDOW requests):
 - failing: HTTP 500 at every 4th request;
 - slow: answers after a second;
 - paused: asks for a pause (503, Retry-After 20 s) once, mid-soak.
-The host's address space, committed, private and resident memory, handles
-and threads are sampled every few patrols (see `memory` in the host; under
-Wine the private memory and the handles are the anonymous resident memory
-and open file descriptors of the host's process). At the end every item
-served in a document is counted in the messages: each exactly once.
+Sorting after a patrol is switched on, so that each patrol ends with the
+host's "ManualFilter" once its last feed is stored. Every few patrols, at
+that end, when no feed is in hand, the host's address space, committed,
+private and resident memory, handles and threads are sampled (see `memory`
+in the host; under Wine the private memory and the handles are the
+anonymous resident memory and open file descriptors of the host's process),
+and each heap's busy bytes and blocks (`heaps`). A sample in the middle of a
+patrol would count the record of the feed in hand, which remembers one key
+more at every new item (up to the bound of remembered keys), as growth. At
+the end every item served in a document is counted in the messages: each
+exactly once.
 """
 import os
 import pathlib
@@ -28,6 +34,10 @@ KINDS = ["changing", "conditional", "failing", "slow", "paused"] + ["changing"] 
 FOLDER = "Inbox\\Soak"
 LAST_SEEN = "2000-01-01T00:00:00+09:00"
 FIELDS = ["address-kb", "committed-kb", "private-kb", "resident-kb", "handles", "threads"]
+# Busy bytes a heap may gain beyond the slack, and why. Wine's DLLs hold a
+# block (152 bytes on the twin) for each connection WinINet keeps open, as
+# many as the descriptors that come and go: at most one a feed.
+HEAP_ALLOWANCE = {"ucrt": 256 * len(KINDS)}
 
 
 def document(feed, items):
@@ -52,6 +62,11 @@ def linux_figures(path):
         except (OSError, KeyError, ValueError):
             continue
     return {}
+
+
+def heap_names(figures):
+    """The heaps of a sample, as the host names them."""
+    return [key[:-len("-busy-bytes")] for key in figures["heaps"] if key.endswith("-busy-bytes")]
 
 
 def run_soak(server, folder, patrols, sample_every=10, log=None):
@@ -80,18 +95,26 @@ def run_soak(server, folder, patrols, sample_every=10, log=None):
             conditional=kind == "conditional", delay=1.0 if kind == "slow" else 0.0)
     urls = [serve(feed, kind) for feed, kind in enumerate(KINDS)]
     plugin = PluginFolder(folder)
-    plugin.write_ini("\r\n".join([FOLDER, "0", "0"] + [u + "," + LAST_SEEN for u in urls]))
+    plugin.write_ini("\r\n".join([FOLDER, "0", "1"] + [u + "," + LAST_SEEN for u in urls]))
     host = HostSession(plugin)
     samples = []
 
     def sample(patrol):
+        host.send("wait-commands ManualFilter %d 120000" % patrol)
+        if not host.expect("wait-commands ", timeout=150).startswith("wait-commands reached"):
+            raise AssertionError("patrol %d did not end" % patrol)
         host.send("memory")
         figures = {k: int(v) for k, v in re.findall(r"(\S+)=(\d+)", host.expect("memory "))}
         if not figures["private-kb"]:
             figures.update(linux_figures(plugin.path))
+        host.send("heaps")
+        figures["heaps"] = {k: int(v) for k, v in re.findall(r"(\S+)=(\d+)", host.expect("heaps "))}
         samples.append((patrol, figures))
         if log:
             log("patrol %5d  " % patrol + "  ".join("%s=%d" % (k, figures[k]) for k in FIELDS))
+            log("    heaps  " + "  ".join("%s=%d" % (name, figures["heaps"][name + "-busy-bytes"])
+                                          for name in heap_names(figures)) +
+                "  outside-heaps-kb=%d" % figures["heaps"]["outside-heaps-kb"])
     try:
         host.send("load")
         host.expect("load ok")
@@ -124,11 +147,14 @@ def run_soak(server, folder, patrols, sample_every=10, log=None):
     return samples, served, delivered
 
 
-def judge(samples, served, delivered, settle=10, slack=0.05):
+def judge(samples, served, delivered, settle=10, slack=0.05, heap_slack=0.02):
     """Failures, as texts: an item served but not delivered, or delivered
     more than once; a figure that grew after the first `settle` patrols by
     more than `slack` of its value then (threads: beyond the download pool's
-    bound of 32 and the worker). Also a summary."""
+    bound of 32 and the worker); a heap whose busy bytes grew by more than
+    `heap_slack` and its HEAP_ALLOWANCE (sampled between patrols, they stay
+    within a few blocks), or the process heap or the C runtime's not told
+    apart. Also a summary."""
     failures = []
     expected = {(feed, k) for feed, items in served.items() for k in items}
     missing = sorted(expected - set(delivered))
@@ -138,18 +164,37 @@ def judge(samples, served, delivered, settle=10, slack=0.05):
                        ("never served", unknown)):
         if keys:
             failures.append("%d items %s: %s" % (len(keys), what, keys[:10]))
-    base = [figures for patrol, figures in samples if patrol >= settle][0]
-    end = samples[-1][1]
+    later = [(patrol, figures) for patrol, figures in samples if patrol >= settle]
+    (base_patrol, base), (end_patrol, end) = later[0], later[-1]
     growth = {}
     for field in FIELDS:
-        later = [figures[field] for patrol, figures in samples if patrol >= settle]
-        growth[field] = (base[field], max(later), end[field])
+        values = [figures[field] for patrol, figures in later]
+        growth[field] = (base[field], max(values), end[field])
         allowed = 34 if field == "threads" else base[field] * (1 + slack) + (8 if field == "handles" else 0)
-        if max(later) > allowed:
-            failures.append("%s grew from %d (patrol %d on) to %d" % (field, base[field], settle, max(later)))
+        if max(values) > allowed:
+            failures.append("%s grew from %d (patrol %d on) to %d" % (field, base[field], base_patrol, max(values)))
     summary = ["%d items served and delivered, each once" % len(expected) if not failures else "",
-               "%-14s %10s %10s %10s" % ("", "patrol %d" % settle, "highest", "last")]
+               "%-14s %10s %10s %10s" % ("", "patrol %d" % base_patrol, "highest", "last")]
     summary += ["%-14s %10d %10d %10d" % (field, *growth[field]) for field in FIELDS]
+    names = heap_names(base)
+    for needed in ("process", "crt"):
+        if needed not in names:
+            failures.append("no %s heap among the heaps %s" % (needed, names))
+    summary += ["%-22s %10s %10s %10s %10s %8s" % ("heap, busy bytes", "patrol %d" % base_patrol, "highest",
+                                                   "last", "a patrol", "blocks")]
+    for name in names:
+        key = name + "-busy-bytes"
+        values = [figures["heaps"].get(key, 0) for patrol, figures in later]
+        last = end["heaps"].get(key, 0)
+        summary.append("%-22s %10d %10d %10d %10.1f %8d" % (
+            name, base["heaps"][key], max(values), last,
+            (last - base["heaps"][key]) / max(1, end_patrol - base_patrol), end["heaps"].get(name + "-blocks", 0)))
+        if max(values) > base["heaps"][key] * (1 + heap_slack) + HEAP_ALLOWANCE.get(name, 0):
+            failures.append("heap %s grew from %d busy bytes (patrol %d on) to %d" % (
+                name, base["heaps"][key], base_patrol, max(values)))
+    summary.append("%-22s %10d %10d %10d" % (
+        "outside heaps, KB", base["heaps"]["outside-heaps-kb"],
+        max(figures["heaps"]["outside-heaps-kb"] for patrol, figures in later), end["heaps"]["outside-heaps-kb"]))
     return failures, [line for line in summary if line]
 
 

@@ -2,7 +2,8 @@
 feeds in one host, some answering 304, one failing now and then, one slow,
 one asking for a pause mid-way. Every item served is delivered exactly
 once, and after the first ten patrols the host's address space, memory,
-handles and threads stay flat (within 5 per cent). 50 patrols on the 64-bit
+handles and threads stay flat (within 5 per cent), and so do the busy bytes
+of each heap (within 2 per cent). 50 patrols on the 64-bit
 twin (about a minute and a half), 25 under emulation; scripts/soak.sh runs
 1,000."""
 from feed_server import FeedServer
