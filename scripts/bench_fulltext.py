@@ -13,6 +13,11 @@ the harmonic mean of the two averages.
       be the benchmark's shape or wrapped in {"output": ...}.
   bench_fulltext.py readability-lxml PAGES_DIR OUT.json
       runs readability-lxml on every page, its summary made text.
+  bench_fulltext.py report PAGES_DIR RESULT.json NAME=OUTPUT.json[,TIMES[,PEAK]] ...
+      scores each output, with the median and slowest seconds of a page
+      from TIMES (lines "<id> <seconds> [<seconds>]": the last column
+      counts) and the peak memory from PEAK (a file holding KiB), prints a
+      table and writes it as JSON.
 """
 import collections
 import gzip
@@ -84,11 +89,60 @@ def main(argv):
             rows[name] = {"f1": f1, "precision": p, "recall": r, "accuracy": acc}
             print(f"{name:24} F1 {f1:.3f}  precision {p:.3f}  recall {r:.3f}  accuracy {acc:.3f}")
         return rows
+    if len(argv) >= 4 and argv[1] == "report":
+        report(argv[2], argv[3], argv[4:])
+        return None
     if len(argv) == 4 and argv[1] == "readability-lxml":
         run_readability(argv[2], argv[3])
         return None
     print(__doc__, file=sys.stderr)
     sys.exit(2)
+
+
+def seconds_of(path, column):
+    values = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) >= 2 and len(fields[0]) == 64:
+                values.append(float(fields[column]))
+    values.sort()
+    return values[len(values) // 2], values[-1]
+
+
+def report(pages, result_path, specs):
+    truth = truth_of(pages)
+    rows = []
+    for spec in specs:
+        name, _, rest = spec.partition("=")
+        parts = rest.split(",")
+        field = "articleBody"
+        if ":" in name:
+            name, field = name.split(":", 1)
+        row = {"name": name}
+        if parts[0]:
+            f1, p, r, acc = score(truth, load(parts[0]), field)
+            row.update(f1=round(f1, 4), precision=round(p, 4), recall=round(r, 4), accuracy=round(acc, 4))
+        if len(parts) > 1 and parts[1]:
+            column = -1
+            if "@" in parts[1]:
+                parts[1], column = parts[1].split("@")
+                column = int(column)
+            median, slowest = seconds_of(parts[1], column)
+            row.update(median_ms=round(median * 1000, 3), slowest_ms=round(slowest * 1000, 2))
+        if len(parts) > 2 and parts[2]:
+            with open(parts[2], encoding="utf-8") as f:
+                row["peak_mib"] = round(int(f.read().split()[0]) / 1024, 1)
+        rows.append(row)
+    print(f"{'':28} {'F1':>6} {'prec.':>6} {'recall':>6}  {'median ms':>9} {'slowest ms':>10} {'peak MiB':>8}")
+    for row in rows:
+        def cell(key, width, form):
+            return format(row[key], form).rjust(width) if key in row else "-".rjust(width)
+        print(f"{row['name']:28} {cell('f1', 6, '.3f')} {cell('precision', 6, '.3f')} {cell('recall', 6, '.3f')}"
+              f"  {cell('median_ms', 9, '.2f')} {cell('slowest_ms', 10, '.1f')} {cell('peak_mib', 8, '.1f')}")
+    with open(result_path, "w", encoding="utf-8") as f:
+        json.dump({"pages": len(truth), "rows": rows}, f, indent=1)
+        f.write("\n")
 
 
 def run_readability(pages, out_path):
