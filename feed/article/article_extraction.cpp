@@ -207,8 +207,8 @@ int extract_article(const ArticleRequest &request, char *out, size_t out_size)
         memcpy(out, html.c_str(), html.size() + 1);
         return ArticleFound;
     }
-    // Cut after the last whole block that fits.
-    size_t cut = out_size ? html.rfind('\n', out_size - 1) : std::string::npos;
+    // Cut after the last whole block that fits with its terminator.
+    size_t cut = out_size >= 2 ? html.rfind('\n', out_size - 2) : std::string::npos;
     if (cut == std::string::npos || cut == 0)
         return ArticleNone;
     memcpy(out, html.data(), cut + 1);

@@ -184,18 +184,19 @@ void japanese_reading(const unsigned char *p, const unsigned char *end, bool as_
 
 unsigned code_page_of_bytes(const char *page, size_t size)
 {
-    if (is_valid_utf8(page, size))
-        return CodePageUtf8;
+    // ISO-2022-JP is seven-bit, so valid UTF-8 too: its escapes tell it.
     const unsigned char *p = reinterpret_cast<const unsigned char *>(page), *end = p + size;
     bool eight_bit = false, escapes = false;
     for (const unsigned char *q = p; q < end; ++q) {
         if (*q >= 0x80)
             eight_bit = true;
-        else if (*q == 0x1b && end - q >= 3 && (q[1] == '$' || q[1] == '('))
+        else if (*q == 0x1b && end - q >= 3 && q[1] == '$' && (q[2] == 'B' || q[2] == '@'))
             escapes = true;
     }
     if (escapes && !eight_bit)
         return CodePageIso2022Jp;
+    if (is_valid_utf8(page, size))
+        return CodePageUtf8;
     size_t sjis_faults, sjis_kana, euc_faults, euc_kana;
     japanese_reading(p, end, true, &sjis_faults, &sjis_kana);
     japanese_reading(p, end, false, &euc_faults, &euc_kana);

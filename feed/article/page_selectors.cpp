@@ -269,8 +269,11 @@ int read_selector(const char *text, PageSelector *selector)
                 while (is_space(t[r.at]))
                     ++r.at;
             }
-            if (t[r.at] == ',' || t[r.at] == '\0')
+            if (t[r.at] == ',' || t[r.at] == '\0') {
+                if (combinator == CombinatorChild)
+                    return 0;
                 break;
+            }
             if (combinator == CombinatorNone || !read_compound(r, combinator))
                 return 0;
         }

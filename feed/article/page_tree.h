@@ -9,7 +9,9 @@ enum {
     PageMaxBytes = 4 * 1024 * 1024,
     // Elements open at once and elements in all: parsing stops at either,
     // and the tree holds what came before. Real pages stay far below both.
-    PageMaxDepth = 512,
+    // The depth is libxml2's own bound too (without its "huge" option);
+    // KIV keeps it whatever a later libxml2 allows.
+    PageMaxDepth = 256,
     PageMaxElements = 200000,
 };
 
