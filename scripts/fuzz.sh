@@ -18,7 +18,7 @@ build="$root/build/fuzz"
 cmake -S "$root" -B "$build" -DKIV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j2 --target convert_feed_fuzzer settings_fuzzer html_text_fuzzer inflate_fuzzer \
-  feed_links_fuzzer json_feed_fuzzer feed_options_fuzzer >/dev/null
+  feed_links_fuzzer json_feed_fuzzer feed_options_fuzzer article_fuzzer >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -52,6 +52,7 @@ start inflate_fuzzer inflate -max_len=4096
 start feed_links_fuzzer feed_links -dict="$root/tests/fuzz/html_text.dict" -max_len=4096
 start json_feed_fuzzer json_feed -dict="$root/tests/fuzz/json_feed.dict" -max_len=4096
 start feed_options_fuzzer feed_options -dict="$root/tests/fuzz/feed_options.dict" -max_len=2048
+start article_fuzzer article -dict="$root/tests/fuzz/html_text.dict" -max_len=8192
 for job in "${running[@]}"; do
   wait "$job" || failed=1
 done

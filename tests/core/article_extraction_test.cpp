@@ -7,6 +7,7 @@
 
 #include <rapidjson/document.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
