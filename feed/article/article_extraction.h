@@ -2,6 +2,8 @@
 // page's bytes in, the article as simple HTML in UTF-8 out, which KIV's
 // HTML-to-text conversion makes readable as it makes a feed's HTML.
 #pragma once
+#include "settings/css_selectors.h"
+
 #include <cstddef>
 
 enum ArticleResult {
@@ -13,7 +15,7 @@ enum ArticleResult {
 
 enum {
     // At most this many fulltext-drop selectors count.
-    ArticleMaxDrops = 16,
+    ArticleMaxDrops = SelectorMaxDrops,
     // The least text (in characters) an article holds.
     ArticleMinCharacters = 200,
 };

@@ -9,126 +9,6 @@
 
 namespace {
 
-enum TestKind { TestName, TestAny, TestId, TestClass, TestAttribute, TestEquals, TestWord };
-enum Combinator { CombinatorNone, CombinatorDescendant, CombinatorChild };
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-bool is_name_byte(char c)
-{
-    unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_' ||
-           u >= 0x80;
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-struct Reader {
-    PageSelector *selector;
-    size_t at;
-};
-
-// A name at the reader (letters, digits, '-', '_', non-ASCII); its length.
-size_t read_name(Reader &r)
-{
-    size_t start = r.at;
-    while (is_name_byte(r.selector->text[r.at]))
-        ++r.at;
-    return r.at - start;
-}
-
-bool add_test(Reader &r, TestKind kind, size_t name, size_t name_length, size_t value = 0, size_t value_length = 0)
-{
-    PageSelector *s = r.selector;
-    if (s->test_count >= SelectorMaxParts || name_length == 0)
-        return false;
-    s->tests[s->test_count++] = {static_cast<unsigned char>(kind), static_cast<unsigned short>(name),
-                                 static_cast<unsigned short>(name_length), static_cast<unsigned short>(value),
-                                 static_cast<unsigned short>(value_length)};
-    return true;
-}
-
-// [name], [name=value], [name~=value]; the value bare or quoted.
-bool read_attribute(Reader &r)
-{
-    char *text = r.selector->text;
-    ++r.at;
-    while (is_space(text[r.at]))
-        ++r.at;
-    size_t name = r.at, name_length = read_name(r);
-    while (is_space(text[r.at]))
-        ++r.at;
-    TestKind kind = TestAttribute;
-    size_t value = 0, value_length = 0;
-    if (text[r.at] == '=' || (text[r.at] == '~' && text[r.at + 1] == '=')) {
-        kind = text[r.at] == '=' ? TestEquals : TestWord;
-        r.at += kind == TestEquals ? 1 : 2;
-        while (is_space(text[r.at]))
-            ++r.at;
-        char quote = text[r.at];
-        if (quote == '"' || quote == '\'') {
-            value = ++r.at;
-            while (text[r.at] && text[r.at] != quote)
-                ++r.at;
-            if (!text[r.at])
-                return false;
-            value_length = r.at++ - value;
-        } else {
-            value = r.at, value_length = read_name(r);
-            if (value_length == 0)
-                return false;
-        }
-        while (is_space(text[r.at]))
-            ++r.at;
-    }
-    if (text[r.at] != ']')
-        return false;
-    ++r.at;
-    for (size_t i = name; i < name + name_length; ++i)
-        text[i] = lower(text[i]);
-    return add_test(r, kind, name, name_length, value, value_length);
-}
-
-bool read_compound(Reader &r, Combinator combinator)
-{
-    PageSelector *s = r.selector;
-    if (s->compound_count >= SelectorMaxParts)
-        return false;
-    SelectorCompound &compound = s->compounds[s->compound_count];
-    compound.first_test = s->test_count;
-    compound.combinator = static_cast<unsigned char>(combinator);
-    compound.last = 0;
-    char *text = s->text;
-    if (text[r.at] == '*') {
-        ++r.at;
-        add_test(r, TestAny, r.at - 1, 1);
-    } else if (is_name_byte(text[r.at])) {
-        size_t name = r.at, length = read_name(r);
-        for (size_t i = name; i < name + length; ++i)
-            text[i] = lower(text[i]);
-        add_test(r, TestName, name, length);
-    }
-    for (;;) {
-        char c = text[r.at];
-        if (c == '#' || c == '.') {
-            ++r.at;
-            size_t name = r.at, length = read_name(r);
-            if (!add_test(r, c == '#' ? TestId : TestClass, name, length))
-                return false;
-        } else if (c == '[') {
-            if (!read_attribute(r))
-                return false;
-        } else {
-            break;
-        }
-    }
-    compound.test_count = static_cast<unsigned short>(s->test_count - compound.first_test);
-    if (compound.test_count == 0)
-        return false;
-    ++s->compound_count;
-    return true;
-}
-
 const char *attribute(const xmlNode *element, const char *text, size_t length)
 {
     for (const xmlAttr *a = element->properties; a; a = a->next) {
@@ -136,7 +16,7 @@ const char *attribute(const xmlNode *element, const char *text, size_t length)
         if (strlen(name) != length)
             continue;
         size_t i = 0;
-        while (i < length && lower(name[i]) == text[i])
+        while (i < length && selector_lower(name[i]) == text[i])
             ++i;
         if (i == length)
             return a->children && a->children->type == XML_TEXT_NODE && a->children->content
@@ -151,10 +31,10 @@ bool has_word(const char *value, const char *word, size_t length)
 {
     const char *p = value;
     while (*p) {
-        while (is_space(*p))
+        while (is_selector_space(*p))
             ++p;
         const char *start = p;
-        while (*p && !is_space(*p))
+        while (*p && !is_selector_space(*p))
             ++p;
         if (size_t(p - start) == length && length > 0 && memcmp(start, word, length) == 0)
             return true;
@@ -173,7 +53,7 @@ bool passes(const PageSelector &s, const SelectorTest &t, const xmlNode *element
         if (strlen(own) != t.name_length)
             return false;
         for (size_t i = 0; i < t.name_length; ++i)
-            if (lower(own[i]) != name[i])
+            if (selector_lower(own[i]) != name[i])
                 return false;
         return true;
     }
@@ -244,45 +124,6 @@ Outcome match_from(const PageSelector &s, size_t first, size_t index, const xmlN
 }
 
 }  // namespace
-
-int read_selector(const char *text, PageSelector *selector)
-{
-    memset(selector, 0, sizeof *selector);
-    size_t length = strlen(text);
-    if (length > SelectorMaxLength)
-        return 0;
-    memcpy(selector->text, text, length + 1);
-    Reader r = {selector, 0};
-    char *t = selector->text;
-    for (;;) {
-        while (is_space(t[r.at]))
-            ++r.at;
-        if (!read_compound(r, CombinatorNone))
-            return 0;
-        for (;;) {
-            size_t before = r.at;
-            while (is_space(t[r.at]))
-                ++r.at;
-            Combinator combinator = r.at > before ? CombinatorDescendant : CombinatorNone;
-            if (t[r.at] == '>') {
-                ++r.at, combinator = CombinatorChild;
-                while (is_space(t[r.at]))
-                    ++r.at;
-            }
-            if (t[r.at] == ',' || t[r.at] == '\0') {
-                if (combinator == CombinatorChild)
-                    return 0;
-                break;
-            }
-            if (combinator == CombinatorNone || !read_compound(r, combinator))
-                return 0;
-        }
-        selector->compounds[selector->compound_count - 1].last = 1;
-        if (t[r.at] == '\0')
-            return 1;
-        ++r.at;
-    }
-}
 
 int selector_matches(const PageSelector &selector, const xmlNode *element)
 {
