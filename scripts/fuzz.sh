@@ -6,8 +6,9 @@
 # KIV.ini, then every operation), html_text (any text as an item description
 # made readable), inflate (any bytes as a gzip or deflate body), feed_links
 # (any bytes as a web page's head), json_feed (any bytes as a JSON document,
-# in both forms of message) and feed_options (any bytes as feeds.ini, and as
-# a rule's pattern and an item's text). Exits non-zero when a fuzzer finds a
+# in both forms of message), feed_options (any bytes as feeds.ini, as a CSS
+# selector, and as a rule's pattern and an item's text) and article (any
+# bytes as a web page, with any selectors, through the article's extraction). Exits non-zero when a fuzzer finds a
 # crash; the crashing input is kept in build/fuzz/artifacts/.
 #   scripts/fuzz.sh [SECONDS]
 set -euo pipefail
