@@ -31,8 +31,9 @@ set(KIV_LIBXML2_CONFIG "${CMAKE_BINARY_DIR}/libxml2-config")
 configure_file("${KIV_LIBXML2_SOURCE}/include/libxml/xmlversion.h.in"
                "${KIV_LIBXML2_CONFIG}/libxml/xmlversion.h" @ONLY)
 # The few facts of the C library the chosen files ask after; all three
-# compilers' libraries have them.
-file(WRITE "${KIV_LIBXML2_CONFIG}/config.h" [=[
+# compilers' libraries have them. Written only when it changes, so that a
+# new configure does not compile libxml2 again.
+file(CONFIGURE OUTPUT "${KIV_LIBXML2_CONFIG}/config.h" @ONLY CONTENT [=[
 /* Written by cmake/libxml2.cmake for KIV's build. */
 #define HAVE_CTYPE_H 1
 #define HAVE_ERRNO_H 1
