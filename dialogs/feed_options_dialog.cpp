@@ -33,7 +33,7 @@ const int MailButtons[] = {IDC_OPTIONS_MAIL_COMMON, IDC_OPTIONS_MAIL_PER_FEED, I
 const int RuleEdits[] = {IDC_OPTIONS_BLOCK, IDC_OPTIONS_KEEP};
 const int SelectorEdits[] = {IDC_OPTIONS_FULLTEXT_SELECT, IDC_OPTIONS_FULLTEXT_DROP};
 
-const size_t ShownRuleLineChars = 300;
+const size_t ShownLineChars = 300;
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r'; }
 
@@ -114,7 +114,7 @@ bool ReadLines(HWND dialog, int control, const char *name, const char *rejected_
         char head[200];
         snprintf(head, sizeof head, rejected_format, name, number);
         // The line as typed, cut where a message box would no longer show it.
-        std::wstring message = Widened(head, CP_ACP) + line.substr(0, ShownRuleLineChars) + Widened(help, CP_ACP);
+        std::wstring message = Widened(head, CP_ACP) + line.substr(0, ShownLineChars) + Widened(help, CP_ACP);
         MessageBoxW(dialog, message.c_str(), Widened(FeedOptionsCaption, CP_ACP).c_str(), MB_OK | MB_ICONEXCLAMATION);
         SetFocus(GetDlgItem(dialog, control));
         return false;
