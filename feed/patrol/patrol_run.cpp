@@ -20,11 +20,11 @@
 #include "feed/fetch/download_pool.h"
 #include "feed/fetch/retry_after.h"
 #include "feed/read/code_pages.h"
+#include "host_api/host_functions.h"
 #include "settings/feed_options.h"
 #include "settings/feed_list_additions.h"
 #include "settings/feed_settings.h"
 #include "settings/options_file.h"
-#include "shell/host_functions.h"
 
 #include <algorithm>
 #include <cstdio>
