@@ -5,12 +5,12 @@
 #include "base/process_values.h"
 #include "base/trimmed_text.h"
 #include "feed/read/code_pages.h"
+#include "host_api/host_functions.h"
 #include "resources/dialog_ids.h"
 #include "resources/ui_strings.h"
 #include "settings/css_selectors.h"
 #include "settings/feed_options.h"
 #include "settings/feed_settings.h"
-#include "shell/host_functions.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 #include "base/single_line.h"
 #include "base/text_copy.h"
 #include "feed/feed_converter.h"
-#include "shell/host_functions.h"
+#include "host_api/host_functions.h"
 
 #include <cstdlib>
 #include <cstring>

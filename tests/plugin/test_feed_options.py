@@ -336,11 +336,17 @@ def test_the_feeds_own_dialog_writes_its_section(plugin):
 
 
 def test_patrol_button_patrols_one_feed_after_the_patrol_in_hand(plugin, feed_server):
-    import threading
     from test_feed_list_view import states
-    # The start-up patrol waits for this feed until the buttons were pressed.
+    # The start-up patrol waits for this feed until the buttons were pressed
+    # and the pane was read.
     slow = feed_server.serve("/slow", fresh_feed("slow"), hold=True)
-    threading.Timer(8, feed_server.release, ["/slow"]).start()
+    asked = []
+
+    def release_when_read(line):
+        if line == "drive echo asked":
+            asked.append(line)
+        elif asked and line.startswith("state "):
+            feed_server.release("/slow")
     daily = feed_server.serve("/daily", fresh_feed("daily"))
     other = feed_server.serve("/other", fresh_feed("other"))
     plugin.write_ini(settings(slow + "," + DEFAULT, daily + "," + DEFAULT, other + "," + DEFAULT))
@@ -351,7 +357,7 @@ def test_patrol_button_patrols_one_feed_after_the_patrol_in_hand(plugin, feed_se
     # Pressed twice, it is asked for once.
     lines = drive_dialog(plugin, ["select 1", "press url %d" % PATROL, "press url %d" % PATROL, "sleep 300",
                                   "echo asked", "dump", "wait-appends 4 30000", "sleep 1500", "echo done", "dump",
-                                  "ok"])
+                                  "ok"], on_line=release_when_read)
     shown = states(lines)
     assert shown["asked"].endswith("\r\nこのフィードだけの巡回を待っています…"), shown["asked"]
     assert "待っています" not in shown["done"] and ": delivered 1 item\r\n" in shown["done"], shown["done"]
