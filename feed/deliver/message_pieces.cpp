@@ -165,9 +165,12 @@ int format_header_date(const char *timestamp, char *out)
 
 void keep_newest(char *newest, const WalkedItem &item)
 {
-    const char *date_newer = nullptr;
-    int order = FeedConverter::compare_date(&date_newer, item.date, newest);
-    if ((order == 1 && date_newer == item.date) || (order == 0 && item.dated))
+    if (!item.dated)
+        return;
+    // The item's date was converted by the walk; only newest's text is here.
+    int text_newer = 0;
+    int order = FeedConverter::compare_date_systemtime(&text_newer, &item.utc, newest);
+    if ((order == 1 && !text_newer) || order == 0)
         copy_text(newest, NewestTimestampSize, item.date);
 }
 
