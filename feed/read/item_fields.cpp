@@ -209,10 +209,13 @@ int FeedConverter::get_item_description(TiXmlHandle parent, int encoding, int fe
         }
         text = readable;
     }
-    size_t room = strlen(text) * 2 + 1;
-    char *copy = static_cast<char *>(calloc(room, 1));
+    // The copy takes the converted text's own length: no bound to guess, and
+    // no room to clear.
+    const char *converted = host_converted(encoding, text);
+    size_t room = strlen(converted) + 1;
+    char *copy = static_cast<char *>(malloc(room));
     if (copy)
-        copy_text(copy, room, host_converted(encoding, text));
+        memcpy(copy, converted, room);
     free(readable);
     if (!copy)
         return 0;
