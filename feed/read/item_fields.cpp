@@ -140,8 +140,11 @@ void copy_address(const TiXmlElement *element, const char *written, const char *
 {
     char reference[AddressSize], base[AddressSize];
     resolve_references(written, reference, sizeof reference, 0);
-    element_base(element, address, base, sizeof base);
-    resolve_address(reference[0] ? base : nullptr, reference, field, TextFieldSize);
+    // Most addresses have a scheme, and their base is never looked for.
+    bool relative = reference[0] && !has_scheme(reference);
+    if (relative)
+        element_base(element, address, base, sizeof base);
+    resolve_address(relative ? base : nullptr, reference, field, TextFieldSize);
 }
 
 int FeedConverter::get_title(TiXmlHandle parent, int encoding, int feed_type, char *field)
@@ -161,10 +164,11 @@ int FeedConverter::get_link(TiXmlHandle parent, int feed_type, char *field, cons
         return 0;
     field[0] = '\0';
     if (feed_type != FeedAtom) {
-        const char *text;
-        int found = get_child_text(parent, "link", &text);
+        TiXmlElement *link = find_child_element(parent, "link");
+        const char *text = element_text(link);
+        int found = text != nullptr;
         if (found)
-            copy_address(find_child_element(parent, "link"), text, address, field);
+            copy_address(link, text, address, field);
         found = found || copy_permalink(parent, field);
         make_single_line(field);
         return found;
