@@ -62,10 +62,7 @@ std::vector<WalkedItem> walk_items(TiXmlElement *first, int feed_type, const cha
         items.push_back(WalkedItem{current, true, false, {}, SYSTEMTIME(), std::string()});
         WalkedItem &item = items.back();
         TiXmlHandle handle(current);
-        item.dated = FeedConverter::get_item_date(handle, feed_type, item.date) == 1;
-        // A date from get_item_date is valid, so it converts.
-        if (item.dated)
-            FeedConverter::date_to_systemtime(&item.utc, item.date);
+        item.dated = FeedConverter::get_item_date(handle, feed_type, item.date, &item.utc) == 1;
         if (memory)
             item.key = item_key(handle, feed_type);
         if (scope == EveryKey)

@@ -37,7 +37,7 @@ struct WalkedItem {
     bool fresh;                // new: to be delivered
     bool dated;
     char date[ItemDateSize];   // the long timestamp text, or empty
-    SYSTEMTIME utc;            // that date in UTC, converted once for every comparison
+    SYSTEMTIME utc;            // that date in UTC, as its check converted it, for every comparison
     std::string key;           // empty when no memory was given
 };
 
