@@ -203,8 +203,11 @@ int FeedConverter::get_item_description(TiXmlHandle parent, int encoding, int fe
     // made absolute; a description that reads as nothing is no description.
     char *readable = nullptr;
     if (carries_html(text)) {
+        // The base is sought only for a text with tags that carry an address.
         char base[AddressSize];
-        element_base(from, address, base, sizeof base);
+        base[0] = '\0';
+        if (html_address_tags(text))
+            element_base(from, address, base, sizeof base);
         size_t size = html_text_size(text, strlen(base));
         readable = static_cast<char *>(malloc(size));
         if (!readable || html_to_text(text, readable, size, encoding == EncodingUtf8, base) == 0) {
