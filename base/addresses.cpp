@@ -23,21 +23,21 @@ bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 // The scheme of text, when it starts with one: a letter, then letters,
 // digits, '+', '-' or '.', then ':'. A first path segment holding a colon
 // ("a b:c", "1:x") is no scheme.
-size_t scheme_length(const std::string &text)
+size_t scheme_length(const char *text, size_t length)
 {
-    if (text.empty() || !is_alpha(text[0]))
+    if (length == 0 || !is_alpha(text[0]))
         return 0;
     size_t i = 1;
-    while (i < text.size() && (is_alpha(text[i]) || (text[i] >= '0' && text[i] <= '9') || text[i] == '+' ||
-                               text[i] == '-' || text[i] == '.'))
+    while (i < length && (is_alpha(text[i]) || (text[i] >= '0' && text[i] <= '9') || text[i] == '+' ||
+                          text[i] == '-' || text[i] == '.'))
         ++i;
-    return i < text.size() && text[i] == ':' ? i : 0;
+    return i < length && text[i] == ':' ? i : 0;
 }
 
 Components split(const std::string &text)
 {
     Components c;
-    size_t at = scheme_length(text);
+    size_t at = scheme_length(text.data(), text.size());
     if (at) {
         c.has_scheme = true;
         c.scheme = text.substr(0, at);
@@ -132,11 +132,13 @@ bool same_folded(const std::string &text, const char *lower)
 
 }  // namespace
 
+bool has_scheme(const char *reference) { return scheme_length(reference, strlen(reference)) != 0; }
+
 size_t resolve_address(const char *base, const char *reference, char *out, size_t size)
 {
+    if (!base || has_scheme(reference))
+        return copy_text(out, size, reference);
     std::string written = reference;
-    if (!base || scheme_length(written))
-        return copy_text(out, size, written.c_str());
     Components b = split(base);
     if (!b.has_scheme || !(same_folded(b.scheme, "http") || same_folded(b.scheme, "https")))
         return copy_text(out, size, written.c_str());

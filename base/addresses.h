@@ -9,6 +9,10 @@ class TiXmlElement;
 // The longest address the HTTP stack takes (2,083 bytes) and its NUL.
 enum { AddressSize = 2084 };
 
+// Whether reference starts with a scheme of its own ("http:", "mailto:"):
+// then no base changes it.
+bool has_scheme(const char *reference);
+
 // Resolves reference against base as RFC 3986 section 5.2 does: merged
 // paths, dot segments removed, a network-path, query-only or fragment-only
 // reference taking the rest from base. A reference with a scheme of its own

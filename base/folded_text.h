@@ -11,13 +11,17 @@ inline bool same_folded(const char *a, const char *b)
         return false;
     for (;; ++a, ++b) {
         unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+        // Bytes mostly match as they stand: only a difference is folded.
+        if (x == y) {
+            if (x == '\0')
+                return true;
+            continue;
+        }
         if (x >= 'A' && x <= 'Z')
             x = static_cast<unsigned char>(x - 'A' + 'a');
         if (y >= 'A' && y <= 'Z')
             y = static_cast<unsigned char>(y - 'A' + 'a');
         if (x != y)
             return false;
-        if (x == '\0')
-            return true;
     }
 }

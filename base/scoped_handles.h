@@ -100,7 +100,15 @@ struct ObjectHandleTraits {
     static void release(Type object) { CloseHandle(object); }
 };
 
+// A DLL loaded by LoadLibrary for a while, when it is needed.
+struct LibraryTraits {
+    typedef HMODULE Type;
+    static Type empty() { return nullptr; }
+    static void release(Type library) { FreeLibrary(library); }
+};
+
 typedef Scoped<FindHandleTraits> ScopedFindHandle;
+typedef Scoped<LibraryTraits> ScopedLibrary;
 typedef Scoped<ObjectHandleTraits> ScopedObjectHandle;
 typedef Scoped<FileHandleTraits> ScopedFileHandle;
 typedef Scoped<InternetHandleTraits> ScopedInternetHandle;

@@ -5,16 +5,18 @@
 #include "base/process_values.h"
 #include "base/trimmed_text.h"
 #include "feed/read/code_pages.h"
+#include "host_api/host_functions.h"
 #include "resources/dialog_ids.h"
 #include "resources/ui_strings.h"
+#include "settings/css_selectors.h"
 #include "settings/feed_options.h"
 #include "settings/feed_settings.h"
-#include "shell/host_functions.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -29,8 +31,9 @@ struct OwnOptionsEdit {
 
 const int MailButtons[] = {IDC_OPTIONS_MAIL_COMMON, IDC_OPTIONS_MAIL_PER_FEED, IDC_OPTIONS_MAIL_PER_ITEM};
 const int RuleEdits[] = {IDC_OPTIONS_BLOCK, IDC_OPTIONS_KEEP};
+const int SelectorEdits[] = {IDC_OPTIONS_FULLTEXT_SELECT, IDC_OPTIONS_FULLTEXT_DROP};
 
-const size_t ShownRuleLineChars = 300;
+const size_t ShownLineChars = 300;
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r'; }
 
@@ -60,6 +63,12 @@ void Fill(HWND dialog, const OwnOptionsEdit &edit)
     }
     for (int i = 0; i < 2; ++i)
         SetDlgItemTextW(dialog, RuleEdits[i], rules[i].c_str());
+    CheckDlgButton(dialog, IDC_OPTIONS_FULLTEXT, edit.options.fulltext ? BST_CHECKED : BST_UNCHECKED);
+    SetDlgItemTextW(dialog, IDC_OPTIONS_FULLTEXT_SELECT, Widened(edit.options.fulltext_select, CP_UTF8).c_str());
+    std::wstring drops;
+    for (const std::string &drop : edit.options.fulltext_drops)
+        drops += (drops.empty() ? L"" : L"\r\n") + Widened(drop, CP_UTF8);
+    SetDlgItemTextW(dialog, IDC_OPTIONS_FULLTEXT_DROP, drops.c_str());
 }
 
 void Refuse(HWND dialog, const char *text)
@@ -85,11 +94,13 @@ void TakeHostFolder(HWND dialog, OwnOptionsEdit &edit)
     ShowFolder(dialog, edit);
 }
 
-// The rules of one list, one a line, blank lines skipped; false (the user
-// told which line) when a line is no rule.
-bool ReadRules(HWND dialog, int list, std::vector<FeedRule> *rules)
+// The lines of a box, each without the blanks around it, blank lines
+// skipped, given to take in UTF-8; false (the user told which line of which
+// box, and what a line must be) when take refuses one.
+bool ReadLines(HWND dialog, int control, const char *name, const char *rejected_format, const char *help,
+               const std::function<bool(const std::string &line)> &take)
 {
-    std::wstring text = ControlText(GetDlgItem(dialog, RuleEdits[list]));
+    std::wstring text = ControlText(GetDlgItem(dialog, control));
     int number = 0;
     for (size_t start = 0; start <= text.size();) {
         size_t end = text.find(L'\n', start);
@@ -98,24 +109,43 @@ bool ReadRules(HWND dialog, int list, std::vector<FeedRule> *rules)
         std::wstring line = trimmed_text(text.substr(start, end - start), IsBlank);
         start = end + 1;
         ++number;
-        if (line.empty())
+        if (line.empty() || take(Utf8Of(line)))
             continue;
-        FeedRule rule;
-        rule.block = list == 0;
-        if (!read_feed_rule(Utf8Of(line), &rule)) {
-            char head[200];
-            snprintf(head, sizeof head, FeedOptionsRuleRejectedFormat, FeedOptionsRuleListNames[list], number);
-            // The line as typed, cut where a message box would no longer show it.
-            std::wstring message =
-                Widened(head, CP_ACP) + line.substr(0, ShownRuleLineChars) + Widened(FeedOptionsRuleHelpText, CP_ACP);
-            MessageBoxW(dialog, message.c_str(), Widened(FeedOptionsCaption, CP_ACP).c_str(),
-                        MB_OK | MB_ICONEXCLAMATION);
-            SetFocus(GetDlgItem(dialog, RuleEdits[list]));
-            return false;
-        }
-        rules->push_back(rule);
+        char head[200];
+        snprintf(head, sizeof head, rejected_format, name, number);
+        // The line as typed, cut where a message box would no longer show it.
+        std::wstring message = Widened(head, CP_ACP) + line.substr(0, ShownLineChars) + Widened(help, CP_ACP);
+        MessageBoxW(dialog, message.c_str(), Widened(FeedOptionsCaption, CP_ACP).c_str(), MB_OK | MB_ICONEXCLAMATION);
+        SetFocus(GetDlgItem(dialog, control));
+        return false;
     }
     return true;
+}
+
+// The rules of one list, one a line.
+bool ReadRules(HWND dialog, int list, std::vector<FeedRule> *rules)
+{
+    return ReadLines(dialog, RuleEdits[list], FeedOptionsRuleListNames[list], FeedOptionsRuleRejectedFormat,
+                     FeedOptionsRuleHelpText, [&](const std::string &line) {
+                         FeedRule rule;
+                         rule.block = list == 0;
+                         if (!read_feed_rule(line, &rule))
+                             return false;
+                         rules->push_back(rule);
+                         return true;
+                     });
+}
+
+// The selectors of one box (the select's has one line), each one that reads.
+bool ReadSelectors(HWND dialog, int box, std::vector<std::string> *selectors)
+{
+    return ReadLines(dialog, SelectorEdits[box], FeedOptionsSelectorBoxNames[box], FeedOptionsSelectorRejectedFormat,
+                     FeedOptionsSelectorHelpText, [&](const std::string &line) {
+                         if (!is_readable_selector(line))
+                             return false;
+                         selectors->push_back(line);
+                         return true;
+                     });
 }
 
 // The dialog's settings into edit.options; false (the user told why) when
@@ -150,6 +180,16 @@ bool TakeSettings(HWND dialog, OwnOptionsEdit &edit)
         return false;
     }
     options.rules = rules;
+    options.fulltext = IsDlgButtonChecked(dialog, IDC_OPTIONS_FULLTEXT) == BST_CHECKED;
+    std::vector<std::string> select, drops;
+    if (!ReadSelectors(dialog, 0, &select) || !ReadSelectors(dialog, 1, &drops))
+        return false;
+    if (drops.size() > SelectorMaxDrops) {
+        Refuse(dialog, FeedOptionsTooManyDropsText);
+        return false;
+    }
+    options.fulltext_select = select.empty() ? std::string() : select.back();
+    options.fulltext_drops = drops;
     return true;
 }
 

@@ -3,9 +3,9 @@
 #include "folder_prompt.h"
 
 #include "base/process_values.h"
+#include "host_api/host_functions.h"
 #include "resources/ui_strings.h"
 #include "settings/feed_settings.h"
-#include "shell/host_functions.h"
 
 const char *FolderRefusal(const char *identifier)
 {

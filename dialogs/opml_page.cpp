@@ -5,6 +5,7 @@
 #include "opml_import.h"
 #include "preferences_dialog.h"
 
+#include "base/scoped_handles.h"
 #include "base/single_line.h"
 #include "base/text_copy.h"
 #include "resources/dialog_ids.h"
@@ -15,6 +16,7 @@
 #include <commdlg.h>
 
 #include <cstdio>
+#include <cwchar>
 
 namespace {
 
@@ -71,13 +73,33 @@ OPENFILENAMEA FileDialog(char *path, DWORD flags)
     return dialog;
 }
 
+// Shows the file dialog that comdlg32.dll exports as name, and says whether
+// a file was chosen. The DLL is loaded for the dialog's time only, from the
+// system folder: loading it with KIV would cost every start of the mail
+// client for a dialog seldom opened.
+bool ChooseFile(const char *name, OPENFILENAMEA *dialog)
+{
+    wchar_t path[MAX_PATH];
+    const wchar_t file[] = L"\\comdlg32.dll";
+    UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    if (length == 0 || length + sizeof file / sizeof *file > MAX_PATH)
+        return false;
+    wcscpy(path + length, file);
+    ScopedLibrary library(LoadLibraryW(path));
+    if (!library.held())
+        return false;
+    typedef BOOL(WINAPI * FileDialogFunction)(OPENFILENAMEA *);
+    FARPROC function = GetProcAddress(library.get(), name);
+    return function && reinterpret_cast<FileDialogFunction>(reinterpret_cast<void (*)()>(function))(dialog);
+}
+
 }  // namespace
 
 void ImportFeedListFromFile()
 {
     char path[MAX_PATH] = "";
     OPENFILENAMEA dialog = FileDialog(path, OFN_FILEMUSTEXIST);
-    if (!GetOpenFileNameA(&dialog))
+    if (!ChooseFile("GetOpenFileNameA", &dialog))
         return;
     HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     std::vector<std::string> addresses;
@@ -104,7 +126,7 @@ void ExportFeedListToFile()
 {
     char path[MAX_PATH] = "KIV.opml";
     OPENFILENAMEA dialog = FileDialog(path, OFN_OVERWRITEPROMPT);
-    if (!GetSaveFileNameA(&dialog))
+    if (!ChooseFile("GetSaveFileNameA", &dialog))
         return;
     std::vector<ExportedFeed> feeds;
     if (!read_exported_feeds(&feeds) || !write_opml_file(path, feeds)) {

@@ -73,7 +73,8 @@ public:
 
     // Timestamps.
     static int is_date_length(const char *text);
-    static int is_valid_date(const char *text);
+    // utc, when given, receives a valid date in UTC.
+    static int is_valid_date(const char *text, SYSTEMTIME *utc = nullptr);
     static int date_to_systemtime(SYSTEMTIME *record, const char *text);
     static int check_systemtime(const SYSTEMTIME *record);
     static int compare_systemtime(const SYSTEMTIME **later, const SYSTEMTIME *a, const SYSTEMTIME *b);
@@ -82,8 +83,9 @@ public:
     static int format_mail_date(const char *text, char *out);
     // An item's date from dc:date (RSS) or modified (Atom) as it stands, else
     // from the elements that feeds write beside them (read/item_dates.h),
-    // normalised; out holds ItemDateSize bytes.
-    static int get_item_date(TiXmlHandle item, int feed_type, char *out);
+    // normalised; out holds ItemDateSize bytes. utc, when given, receives
+    // the date in UTC, from the conversion that found it valid.
+    static int get_item_date(TiXmlHandle item, int feed_type, char *out, SYSTEMTIME *utc = nullptr);
 
     // Message composition. message_size is the capacity of message; newest
     // holds NewestTimestampSize bytes. A message that would not fit ends

@@ -50,3 +50,14 @@ list(APPEND KIV_WIN32_SOURCES
   feed/patrol/patrol_log_file.cpp
   feed/patrol/failing_feed_watch.cpp
   feed/patrol/feed_state_reader.cpp)
+# The article of an item's page, for full-text feeds: the page's charset,
+# its tree, the feed's selectors, and the article found and written.
+list(APPEND KIV_CORE_SOURCES
+  feed/article/page_charset.cpp
+  feed/article/page_tree.cpp
+  feed/article/page_selectors.cpp
+  feed/article/article_nodes.cpp
+  feed/article/article_finder.cpp
+  feed/article/article_writer.cpp
+  feed/article/structured_article.cpp
+  feed/article/article_extraction.cpp)

@@ -3,7 +3,7 @@
 #include "host_state.h"
 #include "message_store.h"
 #include "text_codec.h"
-#include "shell/host_functions.h"
+#include "host_api/host_functions.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -47,7 +47,7 @@
 #define IDC_FEED_CHOICE_LIST 1031
 
 // The feed's own settings: its address, folder, form of message, interval,
-// pause and rules.
+// pause, rules, and full text with its selectors.
 #define IDC_OPTIONS_ADDRESS 1040
 #define IDC_OPTIONS_FOLDER 1041
 #define IDC_OPTIONS_TAKE_FOLDER 1042
@@ -59,3 +59,6 @@
 #define IDC_OPTIONS_PAUSED 1048
 #define IDC_OPTIONS_BLOCK 1049
 #define IDC_OPTIONS_KEEP 1050
+#define IDC_OPTIONS_FULLTEXT 1051
+#define IDC_OPTIONS_FULLTEXT_SELECT 1052
+#define IDC_OPTIONS_FULLTEXT_DROP 1053

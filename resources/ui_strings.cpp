@@ -87,6 +87,12 @@ const char FeedOptionsRuleHelpText[] =
     "\r\n\r\n1行に1つ「欄:パターン」の形で書いてください。欄は title, body, link, author, category, any "
     "のどれか、パターンは 256 バイトまでです。";
 const char FeedOptionsTooManyRulesText[] = "規則は block と keep を合わせて 64 個までです。";
+const char *const FeedOptionsSelectorBoxNames[2] = {"本文の場所", "除く部分"};
+const char FeedOptionsSelectorRejectedFormat[] = "%s の %d 行目を CSS セレクタとして読めません:\r\n";
+const char FeedOptionsSelectorHelpText[] =
+    "\r\n\r\n要素名、#id、.class、[属性]、[属性=値]、[属性~=値] を空白か > でつなぎ、カンマで並べて"
+    "ください。256 バイトまでです。";
+const char FeedOptionsTooManyDropsText[] = "除く部分は 16 個までです。";
 const char FeedOptionsNotWrittenText[] = "feeds.ini を書き込めませんでした。設定は変わっていません。";
 
 const char FeedLookupText[] = "%s を読み込んでいます…";

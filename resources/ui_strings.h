@@ -76,4 +76,8 @@ extern const char *const FeedOptionsRuleListNames[2];  // block, keep
 extern const char FeedOptionsRuleRejectedFormat[];     // list's name, line number (int); the line follows
 extern const char FeedOptionsRuleHelpText[];
 extern const char FeedOptionsTooManyRulesText[];
+extern const char *const FeedOptionsSelectorBoxNames[2];  // select, drop
+extern const char FeedOptionsSelectorRejectedFormat[];    // box's name, line number (int); the line follows
+extern const char FeedOptionsSelectorHelpText[];
+extern const char FeedOptionsTooManyDropsText[];
 extern const char FeedOptionsNotWrittenText[];

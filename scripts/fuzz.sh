@@ -6,8 +6,9 @@
 # KIV.ini, then every operation), html_text (any text as an item description
 # made readable), inflate (any bytes as a gzip or deflate body), feed_links
 # (any bytes as a web page's head), json_feed (any bytes as a JSON document,
-# in both forms of message) and feed_options (any bytes as feeds.ini, and as
-# a rule's pattern and an item's text). Exits non-zero when a fuzzer finds a
+# in both forms of message), feed_options (any bytes as feeds.ini, as a CSS
+# selector, and as a rule's pattern and an item's text) and article (any
+# bytes as a web page, with any selectors, through the article's extraction). Exits non-zero when a fuzzer finds a
 # crash; the crashing input is kept in build/fuzz/artifacts/.
 #   scripts/fuzz.sh [SECONDS]
 set -euo pipefail
@@ -18,7 +19,7 @@ build="$root/build/fuzz"
 cmake -S "$root" -B "$build" -DKIV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j2 --target convert_feed_fuzzer settings_fuzzer html_text_fuzzer inflate_fuzzer \
-  feed_links_fuzzer json_feed_fuzzer feed_options_fuzzer >/dev/null
+  feed_links_fuzzer json_feed_fuzzer feed_options_fuzzer article_fuzzer >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -52,6 +53,7 @@ start inflate_fuzzer inflate -max_len=4096
 start feed_links_fuzzer feed_links -dict="$root/tests/fuzz/html_text.dict" -max_len=4096
 start json_feed_fuzzer json_feed -dict="$root/tests/fuzz/json_feed.dict" -max_len=4096
 start feed_options_fuzzer feed_options -dict="$root/tests/fuzz/feed_options.dict" -max_len=2048
+start article_fuzzer article -dict="$root/tests/fuzz/html_text.dict" -max_len=8192
 for job in "${running[@]}"; do
   wait "$job" || failed=1
 done

@@ -28,9 +28,6 @@ git ls-files '*.cpp' '*.h' | while read -r file; do
     [ -e "$target" ] || target=$(realpath -m --relative-to=. "$inc")
     [ -e "$target" ] || continue
     from=$(folder "$dir") to=$(folder "$(dirname "$target")")
-    # The host's function table sits in shell/ but serves every subsystem;
-    # it is a node of its own, so that a use of it is no arrow up to shell/.
-    [ "$target" != shell/host_functions.h ] || { [ "$from" = shell ] && continue; to=$target; }
     [ "$from" = "$to" ] || echo "$from -> $to"
   done
 done | sort | uniq -c | awk '{printf "%-24s -> %-24s %d\n", $2, $4, $1}' >"$edges"

@@ -120,7 +120,8 @@ def make():
                  # The feed's own settings, as a person fills them in; cancelled.
                  "press url 1005", "folder Inbox\\KIV\\図書館", "click feed 1042", "click feed 1046",
                  "text feed 1047 6", "lines feed 1049 title:*休館*\\ncategory:PR",
-                 "lines feed 1050 any:*お知らせ*", "feedshot " + windows_path(options), "click feed 2", "ok"]
+                 "lines feed 1050 any:*お知らせ*", "click feed 1051", "text feed 1052 article .entry-body",
+                 "lines feed 1053 .share-buttons\\naside", "feedshot " + windows_path(options), "click feed 2", "ok"]
         lines = drive_dialog(plugin, steps, before=["wait-appends %d 60000" % len(feeds), "sleep 1500"])
     for step in ("shot ", "feedshot "):
         if not any(line.startswith(step) and line.endswith("saved=1") for line in lines):

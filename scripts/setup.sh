@@ -26,7 +26,7 @@ need_apt=0
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   as_root dpkg --add-architecture i386; need_apt=1
 fi
-# deb-src lines let apt-get fetch TinyXML's Debian source package.
+# deb-src lines let apt-get fetch TinyXML's and libxml2's Debian source packages.
 for f in /etc/apt/sources.list.d/debian.sources; do
   if [ -f "$f" ] && grep -q '^Types: deb$' "$f"; then
     as_root sed -i 's/^Types: deb$/Types: deb deb-src/' "$f"; need_apt=1
@@ -61,6 +61,14 @@ if [ ! -f "$src/tinyxml/tinyxml.cpp" ]; then
   mkdir -p "$src"; rm -rf "$src"/tinyxml*
   (cd "$src" && apt-get source -qq tinyxml >/dev/null 2>&1)
   mv "$(find "$src" -maxdepth 1 -type d -name 'tinyxml-*' | head -n 1)" "$src/tinyxml"
+fi
+
+# libxml2's Debian source, patches applied: its HTML parser reads the pages
+# of full-text feeds, in every build (cmake/libxml2.cmake).
+if [ ! -f "$src/libxml2/HTMLparser.c" ]; then
+  mkdir -p "$src"; rm -rf "$src"/libxml2*
+  (cd "$src" && apt-get source -qq libxml2 >/dev/null 2>&1)
+  mv "$(find "$src" -maxdepth 1 -type d -name 'libxml2-*' | head -n 1)" "$src/libxml2"
 fi
 
 # The real-world feed corpus, from the test data of Debian's source packages

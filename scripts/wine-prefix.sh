@@ -28,12 +28,17 @@ if [ ! -f "$WINEPREFIX/.kiv-fonts" ]; then
     /t REG_SZ /d 'IPAPGothic' /f >/dev/null 2>&1 && touch "$WINEPREFIX/.kiv-fonts"
   "$wineserver" -w || true
 fi
-# HTTPS through Wine, checked once against a loopback TLS server.
+# HTTPS through Wine, checked once against a loopback TLS server: after
+# everything of the prefix's making has ended, with one server kept for the
+# check's three Wine programs and ended after them. The check names what
+# failed.
 if [ ! -f "$WINEPREFIX/.kiv-tls" ]; then
-  LC_ALL=ja_JP.UTF-8 /usr/bin/python3 "$root/scripts/tls_check.py" "$wine" || {
-    echo "setup: Wine ($arch) cannot fetch over HTTPS in $WINEPREFIX; is GnuTLS of its architecture installed?" >&2
-    exit 1
-  }
-  touch "$WINEPREFIX/.kiv-tls"
   "$wineserver" -w || true
+  LC_ALL=ja_JP.UTF-8 "$wineserver" -p
+  checked=0
+  LC_ALL=ja_JP.UTF-8 /usr/bin/python3 "$root/scripts/tls_check.py" "$wine" || checked=$?
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w || true
+  [ $checked = 0 ] || { echo "setup: Wine ($arch) cannot fetch over HTTPS in $WINEPREFIX" >&2; exit 1; }
+  touch "$WINEPREFIX/.kiv-tls"
 fi

@@ -1,4 +1,5 @@
 #include "feed_options.h"
+#include "css_selectors.h"
 #include "feed_settings.h"
 
 #include "base/atomic_file.h"
@@ -87,6 +88,19 @@ bool read_key(const std::string &line, FeedOptions &options)
         if (options.rules.size() >= MaxFeedRules || !read_feed_rule(value, &rule))
             return false;
         options.rules.push_back(rule);
+    } else if (same_ascii_word(key, "fulltext")) {
+        if (value != "0" && value != "1")
+            return false;
+        options.fulltext = value == "1";
+    } else if (same_ascii_word(key, "fulltext-select")) {
+        // One counts, the last; one KIV cannot read leaves the one before.
+        if (!is_readable_selector(value))
+            return false;
+        options.fulltext_select = value;
+    } else if (same_ascii_word(key, "fulltext-drop")) {
+        if (options.fulltext_drops.size() >= SelectorMaxDrops || !is_readable_selector(value))
+            return false;
+        options.fulltext_drops.push_back(value);
     } else {
         return false;
     }
@@ -242,6 +256,12 @@ std::vector<std::string> feed_option_lines(const FeedOptions &options)
         lines.push_back("every=" + std::to_string(options.every_hours));
     for (const FeedRule &rule : options.rules)
         lines.push_back(std::string(rule.block ? "block=" : "keep=") + feed_rule_text(rule));
+    if (options.fulltext)
+        lines.push_back("fulltext=1");
+    if (!options.fulltext_select.empty())
+        lines.push_back("fulltext-select=" + options.fulltext_select);
+    for (const std::string &drop : options.fulltext_drops)
+        lines.push_back("fulltext-drop=" + drop);
     return lines;
 }
 
@@ -263,12 +283,20 @@ int read_feed_rule(const std::string &value, FeedRule *rule)
     return 0;
 }
 
+int is_readable_selector(const std::string &value)
+{
+    PageSelector selector;
+    return value.size() <= SelectorMaxLength && value.find('\0') == std::string::npos &&
+           read_selector(value.c_str(), &selector);
+}
+
 std::string feed_rule_text(const FeedRule &rule) { return FieldNames[rule.field] + (":" + rule.pattern); }
 
 int has_own_options(const FeedOptions &options)
 {
     return !options.folder.empty() || options.mail != MailCommon || options.paused || options.every_hours ||
-           !options.rules.empty();
+           !options.rules.empty() || options.fulltext || !options.fulltext_select.empty() ||
+           !options.fulltext_drops.empty();
 }
 
 void set_feed_options(FeedOptionsFile *file, const std::string &address, const FeedOptions &options)

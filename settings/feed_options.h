@@ -11,6 +11,9 @@
 //   every=24                    hours (1 to 720) between its timed requests
 //   block=title:sponsored       FIELD:PATTERN, repeatable (item_rules.h)
 //   keep=category:news
+//   fulltext=1                  each new item's article from its link's page
+//   fulltext-select=SELECTOR    the page's part that holds it (css_selectors.h)
+//   fulltext-drop=SELECTOR      a part removed first; repeatable
 //
 // People and other programs edit the file, so KIV keeps what it cannot
 // read: a line of an unknown key, a bad value or a rule beyond the bounds is
@@ -51,6 +54,11 @@ struct FeedOptions {
     bool paused = false;
     int every_hours = 0;  // 0: every patrol
     std::vector<FeedRule> rules;
+    bool fulltext = false;
+    // Selectors that read (read_selector): one or none to select, up to
+    // SelectorMaxDrops to drop.
+    std::string fulltext_select;
+    std::vector<std::string> fulltext_drops;
 };
 
 // A line of a section that KIV did not read: its number in the file (from 1)
@@ -104,6 +112,9 @@ std::vector<std::string> feed_option_lines(const FeedOptions &options);
 // around either part ignored), into rule's field and pattern: 0 when KIV
 // cannot read it (no known field, an empty pattern or one over the bound).
 int read_feed_rule(const std::string &value, FeedRule *rule);
+// 1 when value is a selector KIV can read (fulltext-select, fulltext-drop):
+// the dialog checks what is typed as the file's reader does.
+int is_readable_selector(const std::string &value);
 // A rule's value as KIV writes it.
 std::string feed_rule_text(const FeedRule &rule);
 // 1 when the options differ from the common settings in anything.

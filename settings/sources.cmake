@@ -6,6 +6,7 @@ list(APPEND KIV_CORE_SOURCES
   settings/settings_backup.cpp
   settings/options_file.cpp
   settings/feed_options.cpp
+  settings/css_selectors.cpp
   settings/feed_list_additions.cpp)
 # The timestamps that patrols store, and their journal for the dialog's Cancel.
 list(APPEND KIV_CORE_SOURCES

@@ -1,9 +1,9 @@
 #include "patrol_worker.h"
-#include "host_functions.h"
 
 #include "base/patrol_requests.h"
 #include "base/process_values.h"
 #include "dialogs/preferences_dialog.h"
+#include "host_api/host_functions.h"
 #include "settings/feed_settings.h"
 
 #include <exception>

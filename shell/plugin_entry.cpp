@@ -1,5 +1,4 @@
 // The library entry point and the QNC_ callbacks that the host calls.
-#include "host_functions.h"
 #include "patrol_worker.h"
 #include "plugin_paths.h"
 
@@ -8,6 +7,7 @@
 #include "base/thread_stacks.h"
 #include "feed/fetch/download_deadline.h"
 #include "feed/patrol/feed_state_reader.h"
+#include "host_api/host_functions.h"
 #include "resources/dialog_ids.h"
 #include "resources/ui_strings.h"
 #include "dialogs/discovery_fetch.h"

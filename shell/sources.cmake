@@ -1,5 +1,4 @@
 list(APPEND KIV_CORE_SOURCES
-  shell/host_functions.cpp
   shell/plugin_paths.cpp)
 list(APPEND KIV_WIN32_SOURCES
   shell/plugin_entry.cpp

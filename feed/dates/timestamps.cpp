@@ -39,7 +39,7 @@ int FeedConverter::is_date_length(const char *text)
     return length == 20 || length == 25;
 }
 
-int FeedConverter::is_valid_date(const char *text)
+int FeedConverter::is_valid_date(const char *text, SYSTEMTIME *utc)
 {
     if (!text || !text[0] || !is_date_length(text))
         return 0;
@@ -50,7 +50,7 @@ int FeedConverter::is_valid_date(const char *text)
             return 0;
     }
     SYSTEMTIME record;
-    return date_to_systemtime(&record, text);
+    return date_to_systemtime(utc ? utc : &record, text);
 }
 
 int FeedConverter::date_to_systemtime(SYSTEMTIME *record, const char *text)

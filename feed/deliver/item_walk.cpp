@@ -37,6 +37,12 @@ std::string item_key(TiXmlHandle item, int feed_type)
     return key;
 }
 
+bool later_than(const SYSTEMTIME &a, const SYSTEMTIME &b)
+{
+    const SYSTEMTIME *later = nullptr;
+    return FeedConverter::compare_systemtime(&later, &a, &b) == 1 && later == &a;
+}
+
 std::vector<WalkedItem> walk_items(TiXmlElement *first, int feed_type, const char *last_seen,
                                    const ItemMemory *memory)
 {
@@ -53,10 +59,10 @@ std::vector<WalkedItem> walk_items(TiXmlElement *first, int feed_type, const cha
         // RSS 0.9x and 1.0 put <image> and <textinput> beside the items.
         if (!same_folded(current->Value(), item_name))
             continue;
-        items.push_back(WalkedItem{current, true, false, {}, std::string()});
+        items.push_back(WalkedItem{current, true, false, {}, SYSTEMTIME(), std::string()});
         WalkedItem &item = items.back();
         TiXmlHandle handle(current);
-        item.dated = FeedConverter::get_item_date(handle, feed_type, item.date) == 1;
+        item.dated = FeedConverter::get_item_date(handle, feed_type, item.date, &item.utc) == 1;
         if (memory)
             item.key = item_key(handle, feed_type);
         if (scope == EveryKey)
@@ -67,7 +73,6 @@ std::vector<WalkedItem> walk_items(TiXmlElement *first, int feed_type, const cha
         known.insert(memory->keys.begin(), memory->keys.end());
     for (size_t index = 0; index < items.size(); ++index) {
         WalkedItem &item = items[index];
-        SYSTEMTIME date;
         // A key that several items of the document share (a feed without
         // guids whose items all link to one page) tells none of them apart:
         // those items go by their dates, as without a record. So do items
@@ -77,9 +82,8 @@ std::vector<WalkedItem> walk_items(TiXmlElement *first, int feed_type, const cha
             item.fresh = !known.count(item.key);
         } else if (!item.dated) {
             item.fresh = !known.count(item.key);
-        } else if (comparable && FeedConverter::date_to_systemtime(&date, item.date)) {
-            const SYSTEMTIME *later = nullptr;
-            item.fresh = FeedConverter::compare_systemtime(&later, &date, &seen) == 1 && later == &date;
+        } else if (comparable) {
+            item.fresh = later_than(item.utc, seen);
         }
     }
     return items;

@@ -37,6 +37,7 @@ struct WalkedItem {
     bool fresh;                // new: to be delivered
     bool dated;
     char date[ItemDateSize];   // the long timestamp text, or empty
+    SYSTEMTIME utc;            // that date in UTC, as its check converted it, for every comparison
     std::string key;           // empty when no memory was given
 };
 
@@ -44,6 +45,9 @@ struct WalkedItem {
 // link, else "d " and a digest of its title and description. Control
 // characters become spaces, so that a key is one line of text.
 std::string item_key(TiXmlHandle item, int feed_type);
+
+// 1 when a is later than b (both valid UTC records).
+bool later_than(const SYSTEMTIME &a, const SYSTEMTIME &b);
 
 // Walks the items among the sibling elements from first on (item, or Atom's
 // entry), in document order, stepping over the others. Without a

@@ -52,6 +52,7 @@ int FeedConverter::convert_items(TiXmlHandle item, MessageBuffer *message, const
     std::vector<std::string> keys;
     int count = 0;
     bool full = false;
+    const WalkedItem *latest = nullptr;  // the first of the latest dated items in the message
     for (const WalkedItem &walked : items) {
         // Every item is remembered but a new one that a full message left
         // out: that one comes again.
@@ -85,9 +86,14 @@ int FeedConverter::convert_items(TiXmlHandle item, MessageBuffer *message, const
                 keys.pop_back();
             continue;
         }
-        keep_newest(newest, walked);
+        if (walked.dated && (!latest || later_than(walked.utc, latest->utc)))
+            latest = &walked;
         ++count;
     }
+    // Taken once, from the latest item in the message, newest ends as taken
+    // item by item: the first of the latest, unless newest held one as late.
+    if (latest)
+        keep_newest(newest, *latest);
     if (memory)
         remember_keys(memory, keys);
     return count;

@@ -49,9 +49,11 @@ void report_unknown_root(ConversionReport *report, TiXmlHandle docHandle)
 
 // The pieces of an item block in order: the date line, the title with the
 // subject in brackets, the link and, when there are any, the description
-// and the enclosures' lines.
+// and the enclosures' lines. Each is measured once, here; gives the
+// block's length.
 enum { ItemBlockPieces = 12 };
-void item_block_pieces(const ItemFields &fields, const char *pieces[ItemBlockPieces])
+size_t item_block_pieces(const ItemFields &fields, const char *pieces[ItemBlockPieces],
+                         size_t lengths[ItemBlockPieces])
 {
     const char *description = fields.description;
     bool enclosures = fields.enclosures[0] != '\0';
@@ -59,7 +61,20 @@ void item_block_pieces(const ItemFields &fields, const char *pieces[ItemBlockPie
         fields.date_line, "\n", fields.title, " [ ", fields.subject, " ]\n", fields.link,
         description ? "\n" : "", description ? description : "", enclosures ? "\n" : "", fields.enclosures, "\n\n",
     };
-    memcpy(pieces, layout, sizeof layout);
+    size_t length = 0;
+    for (int i = 0; i < ItemBlockPieces; ++i) {
+        pieces[i] = layout[i];
+        lengths[i] = strlen(layout[i]);
+        length += lengths[i];
+    }
+    return length;
+}
+
+// Whether length more bytes fit the message before its reserve.
+bool has_room(const MessageBuffer *message, size_t length)
+{
+    return message->size >= message->reserve + 1 &&
+           length <= message->size - message->reserve - 1 - message->length;
 }
 
 }  // namespace
@@ -129,8 +144,7 @@ void report_failure(ConversionReport *report, int failure, const char *text, int
 
 int append_bytes(MessageBuffer *message, const char *bytes, size_t length)
 {
-    if (message->size < message->reserve + 1 ||
-        length > message->size - message->reserve - 1 - message->length)
+    if (!has_room(message, length))
         return 0;
     memcpy(message->text + message->length, bytes, length);
     message->length += length;
@@ -165,9 +179,12 @@ int format_header_date(const char *timestamp, char *out)
 
 void keep_newest(char *newest, const WalkedItem &item)
 {
-    const char *date_newer = nullptr;
-    int order = FeedConverter::compare_date(&date_newer, item.date, newest);
-    if ((order == 1 && date_newer == item.date) || (order == 0 && item.dated))
+    if (!item.dated)
+        return;
+    // The item's date was converted by the walk; only newest's text is here.
+    int text_newer = 0;
+    int order = FeedConverter::compare_date_systemtime(&text_newer, &item.utc, newest);
+    if ((order == 1 && !text_newer) || order == 0)
         copy_text(newest, NewestTimestampSize, item.date);
 }
 
@@ -203,24 +220,20 @@ void read_item_fields(const WalkedItem &item, int encoding, int feed_type, const
 int append_item_block(MessageBuffer *message, const ItemFields &fields)
 {
     const char *pieces[ItemBlockPieces];
-    item_block_pieces(fields, pieces);
-    size_t start = message->length;
-    for (const char *piece : pieces) {
-        if (!append_text(message, piece)) {
-            message->length = start;
-            message->text[start] = '\0';
-            return 0;
-        }
+    size_t lengths[ItemBlockPieces];
+    if (!has_room(message, item_block_pieces(fields, pieces, lengths)))
+        return 0;
+    for (int i = 0; i < ItemBlockPieces; ++i) {
+        memcpy(message->text + message->length, pieces[i], lengths[i]);
+        message->length += lengths[i];
     }
+    message->text[message->length] = '\0';
     return 1;
 }
 
 size_t item_block_length(const ItemFields &fields)
 {
     const char *pieces[ItemBlockPieces];
-    item_block_pieces(fields, pieces);
-    size_t length = 0;
-    for (const char *piece : pieces)
-        length += strlen(piece);
-    return length;
+    size_t lengths[ItemBlockPieces];
+    return item_block_pieces(fields, pieces, lengths);
 }

@@ -2,7 +2,7 @@
 #include "failing_feeds.h"
 
 #include "base/process_values.h"
-#include "shell/host_functions.h"
+#include "host_api/host_functions.h"
 
 void watch_feed(const char *folder, const char *url, const FeedOutcome &outcome, std::set<std::string> &files)
 {

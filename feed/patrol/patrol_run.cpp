@@ -20,11 +20,11 @@
 #include "feed/fetch/download_pool.h"
 #include "feed/fetch/retry_after.h"
 #include "feed/read/code_pages.h"
+#include "host_api/host_functions.h"
 #include "settings/feed_options.h"
 #include "settings/feed_list_additions.h"
 #include "settings/feed_settings.h"
 #include "settings/options_file.h"
-#include "shell/host_functions.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -217,28 +217,31 @@ int append_item_message(const std::string &folder, FeedPatrol &feed, const char 
     return 1;
 }
 
-// Converts the feed's download and appends its message to folder. 1 when a
-// message was appended; what is to be stored is in feed either way.
-int patrol_feed(const std::string &folder, FeedPatrol &feed, bool per_item)
+// 1 when the feed is not requested in this patrol: set aside by its own
+// settings (paused, or not due by its interval), or paused at its server's
+// wish. Its outcome says which.
+int not_requested(FeedPatrol &feed)
 {
     if (feed.set_aside) {
         SYSTEMTIME due_local;
         local_time_of_seconds(feed.due_at + EveryHoursSlackSeconds, &due_local);
         set_aside_outcome(&feed.outcome, feed.options->paused ? 0 : feed.options->every_hours, due_local);
-        return 0;
+        return 1;
     }
     if (feed.paused) {
         pause_feed(feed, 0);
-        return 0;
+        return 1;
     }
+    return 0;
+}
+
+// 1 when the download brought no body to deliver from: it failed, its server
+// asked for a pause, the feed was unchanged, or the body was empty. Its
+// outcome says which, and what the record keeps of it is due. every: the
+// feed has an interval of its own, whose request time the record keeps.
+int download_failed(FeedPatrol &feed, bool every)
+{
     const DownloadOutcome &download = feed.download;
-    // The time of the request, for the feed's own interval, goes into the
-    // record whenever it is written, and into one that is there already when
-    // nothing else of it changed.
-    const bool every = feed.options && feed.options->every_hours;
-    if (every)
-        feed.record.requested = now_seconds();
-    feed.moved_to = download.moved_to;
     if (download.result != Downloaded) {
         // The pause is kept in the record, which holds all else as it was read.
         if (download.failure == FailurePaused && feed.record_path[0]) {
@@ -257,107 +260,173 @@ int patrol_feed(const std::string &folder, FeedPatrol &feed, bool per_item)
             outcome_of_download(download, &feed.outcome);
         }
         feed.record_due = feed.record_due || (every && feed.record_read);
-        return 0;
+        return 1;
     }
     feed.record.paused_until = 0;
-    unsigned long size = download.size;
-    if (size == 0 || size > (unsigned long)-1 - MessageSlack) {
+    if (download.size == 0 || download.size > (unsigned long)-1 - MessageSlack) {
         fail_outcome(&feed.outcome, "empty response");
-        return 0;
+        return 1;
     }
-    // One mail per item composes each message in a buffer of its own.
-    size_t message_size = per_item ? 0 : size_t(size) + MessageSlack;
+    return 0;
+}
+
+// A conversion that ran out of memory: nothing delivered, no items walked.
+// The parsed document lives on the heap; a mail client short of memory makes
+// the feed fail, not the process.
+int conversion_out_of_memory(FeedRecord &record, ConversionReport *report)
+{
+    record.memory.walked = false;
+    *report = ConversionReport();
+    report->failure = ConversionNoRoom;
+    snprintf(report->detail, sizeof report->detail, "out of memory");
+    return 0;
+}
+
+// What either form of delivery reads the feed's items with: the address
+// relative links resolve against (where the download came from), and the
+// feed's block and keep rules.
+const char *items_address(const FeedPatrol &feed)
+{
+    return feed.download.address[0] ? feed.download.address : feed.shown;
+}
+
+ItemFilter items_filter(const FeedPatrol &feed)
+{
+    ItemFilter filter;
+    if (feed.options)
+        filter.rules = feed.options->rules;
+    return filter;
+}
+
+// The feed's new items in one message, composed in a buffer of the
+// download's size and appended to folder; the entry that tells of it is left
+// in feed. 0 when no buffer could be had: the feed failed, its outcome says
+// so, and nothing of it is to be stored.
+int deliver_per_feed(const std::string &folder, FeedPatrol &feed, ConversionReport *report)
+{
+    const DownloadOutcome &download = feed.download;
+    size_t message_size = size_t(download.size) + MessageSlack;
     // Held so that it is freed on every path, an exception included.
-    ScopedHeapBlock<char> message(static_cast<char *>(per_item ? nullptr : malloc(message_size)));
-    if (!per_item && !message.held()) {
+    ScopedHeapBlock<char> message(static_cast<char *>(malloc(message_size)));
+    if (!message.held()) {
         fail_outcome_here(&feed.outcome, "out of memory");
         return 0;
     }
     char date_message[NewestTimestampSize] = {};
     FeedRecord &record = feed.record;
-    // The parsed document lives on the heap; a mail client short of memory
-    // makes this feed fail, not the process.
-    int converted = 0, due = 0;
-    ConversionReport report;
-    const char *address = download.address[0] ? download.address : feed.shown;
-    ItemFilter filter;
-    if (feed.options)
-        filter.rules = feed.options->rules;
+    const char *address = items_address(feed);
+    const ItemFilter filter = items_filter(feed);
+    auto compose = [&] {
+        return FeedConverter::convert_feed(message.get(), message_size, feed.file.path(), feed.last_seen,
+                                           date_message, &record.memory, report, address, &filter);
+    };
+    int converted = 0;
     try {
-        if (per_item)
-            converted = deliver_item_messages(feed.file.path(), feed.shown, feed.last_seen, date_message,
-                                              &record.memory, &report, address, &due,
-                                              [&](const char *text, const char *timestamp) {
-                                                  return append_item_message(folder, feed, text, timestamp);
-                                              },
-                                              &filter);
-        else {
-            const ItemMemory before = record.memory;
-            converted = FeedConverter::convert_feed(message.get(), message_size, feed.file.path(),
-                                                    feed.last_seen, date_message, &record.memory, &report, address,
-                                                    &filter);
-            // New items that a full message left out would be left out of
-            // the same download again at every patrol, and an item larger
-            // than the download never comes: composed once more, with room
-            // for them all, from the record as it was.
-            if (report.left_out && report.left_out <= MaxMessageGrowth) {
-                message_size += report.left_out;
-                message.reset(static_cast<char *>(malloc(message_size)));
-                if (!message.held()) {
-                    fail_outcome_here(&feed.outcome, "out of memory");
-                    return 0;
-                }
-                record.memory = before;
-                date_message[0] = '\0';
-                converted = FeedConverter::convert_feed(message.get(), message_size, feed.file.path(),
-                                                        feed.last_seen, date_message, &record.memory, &report,
-                                                        address, &filter);
+        const ItemMemory before = record.memory;
+        converted = compose();
+        // New items that a full message left out would be left out of the
+        // same download again at every patrol, and an item larger than the
+        // download never comes: composed once more, with room for them all,
+        // from the record as it was.
+        if (report->left_out && report->left_out <= MaxMessageGrowth) {
+            message_size += report->left_out;
+            message.reset(static_cast<char *>(malloc(message_size)));
+            if (!message.held()) {
+                fail_outcome_here(&feed.outcome, "out of memory");
+                return 0;
             }
+            record.memory = before;
+            date_message[0] = '\0';
+            converted = compose();
         }
     } catch (const std::exception &) {
-        converted = 0;
-        record.memory.walked = false;
-        report = ConversionReport();
-        report.failure = ConversionNoRoom;
-        snprintf(report.detail, sizeof report.detail, "out of memory");
+        converted = conversion_out_of_memory(record, report);
     }
     // While the library is being unloaded the host is not called any more:
     // the unload holds the loader's lock, which the host's code may need.
     // The feed is left for the next patrol, its record as it was, so that
     // the record never tells of items that were not appended.
     bool stopping = PatrolStopRequested;
-    if (per_item) {
-        // Each message was stored as it went; what remains is the record of
-        // a feed that delivered nothing, and the validators once every new
-        // item is in: before, a 304 would hold the rest back.
-        feed.delivered = converted > 0;
-        if (record.memory.walked && feed.record_path[0] && feed.stored) {
-            if (converted == due)
-                keep_validators(&record, download.etag, download.last_modified);
-            feed.record_due = converted == 0 || converted == due;
-        }
-        if (!converted)
-            report.items = due;  // none appended: stopped, or nothing new
-    } else {
-        if (!stopping && record.memory.walked && feed.record_path[0]) {
-            keep_validators(&record, download.etag, download.last_modified);
-            feed.record_due = true;
-        }
-        feed.delivered = converted && !stopping;
-        if (feed.delivered) {
-            HostFunctions.AppendMessage(folder.c_str(), message.get());
-            feed.entry = std::string(feed.url) + "," + entry_timestamp(date_message, feed.last_seen);
-        }
+    if (!stopping && record.memory.walked && feed.record_path[0]) {
+        keep_validators(&record, download.etag, download.last_modified);
+        feed.record_due = true;
     }
-    // What the record tells of the feed besides its items, whenever it is
-    // written.
-    if (record.memory.walked) {
-        record.title = report.title;
-        record.site = report.site;
+    feed.delivered = converted && !stopping;
+    if (feed.delivered) {
+        HostFunctions.AppendMessage(folder.c_str(), message.get());
+        feed.entry = std::string(feed.url) + "," + entry_timestamp(date_message, feed.last_seen);
+    }
+    return 1;
+}
+
+// The feed's new items one message each, each appended to folder and stored
+// as it goes (append_item_message).
+void deliver_per_item(const std::string &folder, FeedPatrol &feed, ConversionReport *report)
+{
+    char date_message[NewestTimestampSize] = {};
+    FeedRecord &record = feed.record;
+    const char *address = items_address(feed);
+    const ItemFilter filter = items_filter(feed);
+    int converted = 0, due = 0;
+    try {
+        converted = deliver_item_messages(feed.file.path(), feed.shown, feed.last_seen, date_message, &record.memory,
+                                          report, address, &due,
+                                          [&](const char *text, const char *timestamp) {
+                                              return append_item_message(folder, feed, text, timestamp);
+                                          },
+                                          &filter);
+    } catch (const std::exception &) {
+        converted = conversion_out_of_memory(record, report);
+    }
+    // What remains is the record of a feed that delivered nothing, and the
+    // validators once every new item is in: before, a 304 would hold the
+    // rest back.
+    feed.delivered = converted > 0;
+    if (record.memory.walked && feed.record_path[0] && feed.stored) {
+        if (converted == due)
+            keep_validators(&record, feed.download.etag, feed.download.last_modified);
+        feed.record_due = converted == 0 || converted == due;
+    }
+    if (!converted)
+        report->items = due;  // none appended: stopped, or nothing new
+}
+
+// What the record tells of the feed besides its items, whenever it is
+// written, and the feed's outcome, once its items were delivered in either
+// form. every: as for download_failed.
+void record_delivery(FeedPatrol &feed, bool every, const ConversionReport &report)
+{
+    if (feed.record.memory.walked) {
+        feed.record.title = report.title;
+        feed.record.site = report.site;
     } else if (every && feed.record_read) {
         feed.record_due = true;  // the record as read, its request time new
     }
-    outcome_of_conversion(download.status, report, feed.delivered, &feed.outcome);
+    outcome_of_conversion(feed.download.status, report, feed.delivered, &feed.outcome);
+}
+
+// Converts the feed's download and appends its message, or its items'
+// messages, to folder. 1 when a message was appended; what is to be stored
+// is in feed either way.
+int patrol_feed(const std::string &folder, FeedPatrol &feed, bool per_item)
+{
+    if (not_requested(feed))
+        return 0;
+    // The time of the request, for the feed's own interval, goes into the
+    // record whenever it is written, and into one that is there already when
+    // nothing else of it changed.
+    const bool every = feed.options && feed.options->every_hours;
+    if (every)
+        feed.record.requested = now_seconds();
+    feed.moved_to = feed.download.moved_to;
+    if (download_failed(feed, every))
+        return 0;
+    ConversionReport report;
+    if (per_item)
+        deliver_per_item(folder, feed, &report);
+    else if (!deliver_per_feed(folder, feed, &report))
+        return 0;
+    record_delivery(feed, every, report);
     return feed.delivered;
 }
 

@@ -68,8 +68,12 @@ bool is_text(const std::string &bytes)
 
 }  // namespace
 
+// Both are asked of every text a feed's fields read, and most elements have
+// no attribute at all: those are plain text, with no mode or type to look up.
 bool holds_markup(const TiXmlElement *element)
 {
+    if (!element->FirstAttribute())
+        return false;
     const char *type = element->Attribute("type");
     if (type && strcmp(type, "xhtml") == 0)
         return true;
@@ -80,6 +84,8 @@ bool holds_markup(const TiXmlElement *element)
 
 bool decode_base64_content(TiXmlElement *element, TiXmlText *text)
 {
+    if (!element->FirstAttribute())
+        return true;
     const char *mode = element->Attribute("mode");
     const char *type = element->Attribute("type");
     bool base64 = mode ? strcmp(mode, "base64") == 0

@@ -696,13 +696,19 @@ int carries_html(const char *text)
     return what_text_holds(text, text + strlen(text)) != HoldsText;
 }
 
-size_t html_text_size(const char *html, size_t base_length)
+size_t html_address_tags(const char *html)
 {
     // Links and frames: every tag that starts "<a" or "<i" may be one.
-    size_t length = strlen(html), anchors = 0;
+    size_t tags = 0;
     for (const char *p = html; (p = strchr(p, '<')) != nullptr; ++p)
-        anchors += lower(p[1]) == 'a' || lower(p[1]) == 'i';
-    size_t growth = base_length ? anchors * (base_length + 1) : 0;
+        tags += lower(p[1]) == 'a' || lower(p[1]) == 'i';
+    return tags;
+}
+
+size_t html_text_size(const char *html, size_t base_length)
+{
+    size_t length = strlen(html);
+    size_t growth = base_length ? html_address_tags(html) * (base_length + 1) : 0;
     size_t most = length * HtmlTextGrowth;
     return most + (growth < most ? growth : most) + 1;
 }

@@ -27,6 +27,10 @@ int carries_html(const char *text);
 // empty: none); the list then holds them made absolute.
 size_t html_to_text(const char *html, char *out, size_t out_size, int utf8, const char *base = nullptr);
 
+// How many tags of html may carry an address that a base makes absolute:
+// those that start "<a" or "<i" (links, embedded frames, and some others).
+size_t html_address_tags(const char *html);
+
 // The size of out that html_to_text needs for html with a base of
 // base_length bytes: HtmlTextGrowth times its length, one more byte, and as
 // much again at most for what the base adds to its links' and frames'

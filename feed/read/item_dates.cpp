@@ -79,7 +79,7 @@ int days_in_month(int year, int month)
 
 // Writes a checked moment as the long timestamp text; 0 for a moment no
 // calendar or clock has, or one outside the years the timestamps cover.
-int write_moment(const Moment &m, char *out)
+int write_moment(const Moment &m, char *out, SYSTEMTIME *utc)
 {
     out[0] = '\0';
     if (m.month < 1 || m.month > 12 || m.day < 1 || m.day > days_in_month(m.year, m.month) || m.hour > 23 ||
@@ -92,7 +92,7 @@ int write_moment(const Moment &m, char *out)
     snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", m.year, m.month, m.day, m.hour,
              m.minute, m.second, m.zone_sign < 0 ? '-' : '+', m.zone_hours, m.zone_minutes);
     copy_text(out, ItemDateSize, text);
-    if (FeedConverter::is_valid_date(out))
+    if (FeedConverter::is_valid_date(out, utc))
         return 1;
     out[0] = '\0';
     return 0;
@@ -119,7 +119,7 @@ bool read_numeric_zone(const char *&at, Moment *m)
 // RFC 3339 and the W3C profile of ISO 8601: a date alone (midnight UTC, as
 // dc:date), or with a time in either case of T, fractions of a second
 // dropped, a zone of Z or +hh:mm; no zone counts as UTC.
-int read_w3c(const char *text, char *out)
+int read_w3c(const char *text, char *out, SYSTEMTIME *utc)
 {
     const char *at = text;
     Moment m = {0, 0, 0, 0, 0, 0, 1, 0, 0};
@@ -153,7 +153,7 @@ int read_w3c(const char *text, char *out)
             return 0;
     }
     skip_spaces(at);
-    return *at ? 0 : write_moment(m, out);
+    return *at ? 0 : write_moment(m, out, utc);
 }
 
 struct NamedZone {
@@ -238,7 +238,7 @@ bool read_zone(const char *&at, Moment *m)
 // follow. Beside it the orders other programs write: the month before the
 // day ("Mon, June 2 2008 11:11:11 PST"), and the year last, after the time
 // and zone ("Thu Jul 03 00:00:00 UTC 2008", as C's asctime and Java write).
-int read_rfc822(const char *text, char *out)
+int read_rfc822(const char *text, char *out, SYSTEMTIME *utc)
 {
     const char *at = text;
     Moment m = {0, 0, 0, 0, 0, 0, 1, 0, 0};
@@ -291,22 +291,22 @@ int read_rfc822(const char *text, char *out)
         at = close + 1;
         skip_spaces(at);
     }
-    return *at ? 0 : write_moment(m, out);
+    return *at ? 0 : write_moment(m, out, utc);
 }
 
 }  // namespace
 
-int normalise_date(const char *text, char *out)
+int normalise_date(const char *text, char *out, SYSTEMTIME *utc)
 {
     if (!out)
         return 0;
     out[0] = '\0';
     if (!text)
         return 0;
-    return read_w3c(text, out) || read_rfc822(text, out);
+    return read_w3c(text, out, utc) || read_rfc822(text, out, utc);
 }
 
-int get_fallback_item_date(TiXmlHandle item, int feed_type, char *out)
+int get_fallback_item_date(TiXmlHandle item, int feed_type, char *out, SYSTEMTIME *utc)
 {
     // Dublin Core's terms after the elements of the feed's own kind; for
     // Atom last its first choice, modified, in any form the others take
@@ -319,19 +319,19 @@ int get_fallback_item_date(TiXmlHandle item, int feed_type, char *out)
         return 0;
     char text[TextFieldSize];
     for (const char *const *name = feed_type == FeedAtom ? atom_elements : rss_elements; *name; ++name)
-        if (FeedConverter::copy_child_text(item, *name, text) && normalise_date(text, out))
+        if (FeedConverter::copy_child_text(item, *name, text) && normalise_date(text, out, utc))
             return 1;
     out[0] = '\0';
     return 0;
 }
 
-int FeedConverter::get_item_date(TiXmlHandle item, int feed_type, char *out)
+int FeedConverter::get_item_date(TiXmlHandle item, int feed_type, char *out, SYSTEMTIME *utc)
 {
     if (!out)
         return 0;
     char text[TextFieldSize];
     if (!copy_child_text(item, feed_type == FeedAtom ? "modified" : "dc:date", text))
-        return get_fallback_item_date(item, feed_type, out);
+        return get_fallback_item_date(item, feed_type, out, utc);
     char completed[ItemDateSize] = {};
     switch (strlen(text)) {
     case 22:  // no seconds: 2024-05-03T18:00+09:00
@@ -348,7 +348,7 @@ int FeedConverter::get_item_date(TiXmlHandle item, int feed_type, char *out)
         break;
     }
     copy_text(out, ItemDateSize, completed);
-    if (is_valid_date(out))
+    if (is_valid_date(out, utc))
         return 1;
-    return get_fallback_item_date(item, feed_type, out);
+    return get_fallback_item_date(item, feed_type, out, utc);
 }

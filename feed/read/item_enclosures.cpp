@@ -114,39 +114,44 @@ void add_enclosure(Enclosures *found, const Enclosure &enclosure)
         found->list[found->count++] = enclosure;
 }
 
-// One element that may hold an enclosure: RSS's enclosure, Atom's link with
-// rel="enclosure", Media RSS's content.
-void read_enclosure(TiXmlElement *element, int encoding, int feed_type, const char *address, Enclosures *found)
+// The elements that may hold an enclosure: RSS's enclosure, Atom's link
+// with rel="enclosure", Media RSS's content.
+enum EnclosureKind { NoEnclosure, RssEnclosure, AtomEnclosure, MediaContent };
+
+EnclosureKind enclosure_kind(const TiXmlElement *element, int feed_type)
 {
     const char *name = element->Value();
-    Enclosure enclosure = Enclosure();
-    const char *url = nullptr;
-    if (same_folded(name, "enclosure")) {
-        url = element->Attribute("url");
-        copy_type(element->Attribute("type"), enclosure.type);
-        enclosure.bytes = read_byte_count(element->Attribute("length"));
-    } else if (feed_type == FeedAtom && same_folded(name, "link")) {
+    if (same_folded(name, "enclosure"))
+        return RssEnclosure;
+    if (feed_type == FeedAtom && same_folded(name, "link")) {
         const char *rel = element->Attribute("rel");
-        if (!rel || strcmp(rel, "enclosure") != 0)
-            return;
-        url = element->Attribute("href");
-        copy_type(element->Attribute("type"), enclosure.type);
-        enclosure.bytes = read_byte_count(element->Attribute("length"));
+        return rel && strcmp(rel, "enclosure") == 0 ? AtomEnclosure : NoEnclosure;
+    }
+    return same_folded(name, "media:content") ? MediaContent : NoEnclosure;
+}
+
+// Most items have no enclosure: the record, a kilobyte, is filled only for
+// an element that is one.
+void read_enclosure(TiXmlElement *element, int encoding, int feed_type, const char *address, Enclosures *found)
+{
+    EnclosureKind kind = enclosure_kind(element, feed_type);
+    if (kind == NoEnclosure)
+        return;
+    const char *url = element->Attribute(kind == AtomEnclosure ? "href" : "url");
+    if (!url)
+        return;
+    Enclosure enclosure = Enclosure();
+    copy_type(element->Attribute("type"), enclosure.type);
+    if (kind == MediaContent && !enclosure.type[0])
+        copy_type(element->Attribute("medium"), enclosure.type);
+    enclosure.bytes = read_byte_count(element->Attribute(kind == MediaContent ? "fileSize" : "length"));
+    if (kind == AtomEnclosure)
         copy_title(element->Attribute("title"), encoding, enclosure.title);
-    } else if (same_folded(name, "media:content")) {
-        url = element->Attribute("url");
-        copy_type(element->Attribute("type"), enclosure.type);
-        if (!enclosure.type[0])
-            copy_type(element->Attribute("medium"), enclosure.type);
-        enclosure.bytes = read_byte_count(element->Attribute("fileSize"));
+    if (kind == MediaContent) {
         enclosure.seconds = read_duration(element->Attribute("duration"));
         copy_title(element_text(FeedConverter::find_child_element(TiXmlHandle(element), "media:title")), encoding,
                    enclosure.title);
-    } else {
-        return;
     }
-    if (!url)
-        return;
     copy_address(element, url, address, enclosure.address);
     make_single_line(enclosure.address);
     add_enclosure(found, enclosure);
@@ -260,8 +265,9 @@ int get_item_enclosures(TiXmlHandle item, int encoding, int feed_type, const cha
             if (same_folded(content->Value(), "media:content"))
                 read_enclosure(content, encoding, feed_type, address, &found);
     }
-    const char *duration = element_text(FeedConverter::find_child_element(item, "itunes:duration"));
-    unsigned long seconds = read_duration(duration);
+    // The item's duration belongs to an enclosure: without one it is not read.
+    unsigned long seconds =
+        found.count ? read_duration(element_text(FeedConverter::find_child_element(item, "itunes:duration"))) : 0;
     for (int i = 0; i < found.count && seconds; ++i)
         if (!found.list[i].seconds) {
             found.list[i].seconds = seconds;

@@ -9,7 +9,7 @@
 #include "base/single_line.h"
 #include "base/text_copy.h"
 #include "feed/feed_converter.h"
-#include "shell/host_functions.h"
+#include "host_api/host_functions.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -140,8 +140,11 @@ void copy_address(const TiXmlElement *element, const char *written, const char *
 {
     char reference[AddressSize], base[AddressSize];
     resolve_references(written, reference, sizeof reference, 0);
-    element_base(element, address, base, sizeof base);
-    resolve_address(reference[0] ? base : nullptr, reference, field, TextFieldSize);
+    // Most addresses have a scheme, and their base is never looked for.
+    bool relative = reference[0] && !has_scheme(reference);
+    if (relative)
+        element_base(element, address, base, sizeof base);
+    resolve_address(relative ? base : nullptr, reference, field, TextFieldSize);
 }
 
 int FeedConverter::get_title(TiXmlHandle parent, int encoding, int feed_type, char *field)
@@ -161,10 +164,11 @@ int FeedConverter::get_link(TiXmlHandle parent, int feed_type, char *field, cons
         return 0;
     field[0] = '\0';
     if (feed_type != FeedAtom) {
-        const char *text;
-        int found = get_child_text(parent, "link", &text);
+        TiXmlElement *link = find_child_element(parent, "link");
+        const char *text = element_text(link);
+        int found = text != nullptr;
         if (found)
-            copy_address(find_child_element(parent, "link"), text, address, field);
+            copy_address(link, text, address, field);
         found = found || copy_permalink(parent, field);
         make_single_line(field);
         return found;
@@ -199,8 +203,11 @@ int FeedConverter::get_item_description(TiXmlHandle parent, int encoding, int fe
     // made absolute; a description that reads as nothing is no description.
     char *readable = nullptr;
     if (carries_html(text)) {
+        // The base is sought only for a text with tags that carry an address.
         char base[AddressSize];
-        element_base(from, address, base, sizeof base);
+        base[0] = '\0';
+        if (html_address_tags(text))
+            element_base(from, address, base, sizeof base);
         size_t size = html_text_size(text, strlen(base));
         readable = static_cast<char *>(malloc(size));
         if (!readable || html_to_text(text, readable, size, encoding == EncodingUtf8, base) == 0) {
@@ -209,10 +216,13 @@ int FeedConverter::get_item_description(TiXmlHandle parent, int encoding, int fe
         }
         text = readable;
     }
-    size_t room = strlen(text) * 2 + 1;
-    char *copy = static_cast<char *>(calloc(room, 1));
+    // The copy takes the converted text's own length: no bound to guess, and
+    // no room to clear.
+    const char *converted = host_converted(encoding, text);
+    size_t room = strlen(converted) + 1;
+    char *copy = static_cast<char *>(malloc(room));
     if (copy)
-        copy_text(copy, room, host_converted(encoding, text));
+        memcpy(copy, converted, room);
     free(readable);
     if (!copy)
         return 0;

@@ -3,7 +3,7 @@
 // the reading (each item once by its key, dates, both forms of message, the
 // bounds and code page of texts) holds for it as for any feed.
 #pragma once
-#include "feed_document.h"
+#include "document_shape.h"
 
 #include <cstddef>
 

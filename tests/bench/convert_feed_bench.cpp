@@ -16,9 +16,10 @@
 #include "feed/deliver/message_composition.h"
 #include "feed/deliver/message_pieces.h"
 #include "feed/feed_converter.h"
+#include "feed/read/document_shape.h"
 #include "feed/read/feed_document.h"
+#include "host_api/host_functions.h"
 #include "settings/feed_settings.h"
-#include "shell/host_functions.h"
 
 #include <algorithm>
 #include <cstdio>

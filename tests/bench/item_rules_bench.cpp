@@ -10,7 +10,7 @@
 #include "feed/deliver/item_walk.h"
 #include "feed/deliver/message_composition.h"
 #include "feed/feed_converter.h"
-#include "shell/host_functions.h"
+#include "host_api/host_functions.h"
 
 #include <cstdio>
 #include <cstdlib>

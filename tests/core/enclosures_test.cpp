@@ -214,6 +214,17 @@ TEST(Enclosures, EmbeddedFramesBecomeTheirAddress)
     char line[128];
     html_to_line("Clip <iframe src=\"http://v.example/\"></iframe>today", line, sizeof line, 1);
     EXPECT_STREQ("Clip today", line);
+
+    // In an item's body, too, though the body has no link: the frame's
+    // address is made absolute against the document's.
+    TiXmlDocument document;
+    ParseFeed(document, "<?xml version=\"1.0\"?><item><description>&lt;p&gt;Clip&lt;/p&gt;"
+                        "&lt;IFRAME src=\"player/1\"&gt;&lt;/IFRAME&gt;</description></item>");
+    char *description = nullptr;
+    ASSERT_EQ(1, FeedConverter::get_item_description(TiXmlHandle(document.RootElement()), EncodingNone, FeedRss20,
+                                                     &description, base));
+    EXPECT_STREQ("Clip\n\nhttp://blog.example/2024/player/1", description);
+    free(description);
 }
 
 }  // namespace

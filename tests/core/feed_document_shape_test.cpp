@@ -1,5 +1,6 @@
 // A document is measured exactly as the parser reads it, and one that asks
 // more of the parser than a feed does is refused before it is parsed.
+#include "feed/read/document_shape.h"
 #include "feed_test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // comes from per feed type, how it is cut, and when the host converts it.
 #include "base/addresses.h"
 #include "feed_test_support.h"
-#include "shell/host_functions.h"
+#include "host_api/host_functions.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

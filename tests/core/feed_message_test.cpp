@@ -1,9 +1,9 @@
 // Whole conversions: a feed file becomes one message, byte for byte, with
 // the items newer than the last-seen date and the newest date reported.
 #include "feed_test_support.h"
+#include "host_api/host_functions.h"
 #include "resources/version.h"
 #include "settings/feed_settings.h"
-#include "shell/host_functions.h"
 
 #include <gtest/gtest.h>
 

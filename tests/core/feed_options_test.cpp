@@ -2,6 +2,7 @@
 // rewrite keeps, and the file's own bound and states.
 #include "test_support.h"
 #include "native/platform.h"
+#include "settings/css_selectors.h"
 #include "settings/feed_options.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,79 @@ TEST(FeedOptions, SetKeepsCommentsAndUnreadLines)
     paused.paused = true;
     set_feed_options(&plain, "http://new.example/", paused);
     EXPECT_EQ(format_feed_options(plain), "[http://new.example/]\r\npaused=1\r\n");
+}
+
+// The full-text keys: the flag, one selector to select (the last that
+// reads counts) and up to 16 to drop, each selector at most 256 bytes of the
+// subset; whatever else is an unread line.
+TEST(FeedOptions, FullTextKeysReadOrRefused)
+{
+    const std::string longest = "." + std::string(SelectorMaxLength - 1, 's');
+    std::string drops_at_bound, drops_over;
+    for (int i = 0; i < SelectorMaxDrops; ++i)
+        drops_at_bound += "fulltext-drop=.d" + std::to_string(i) + "\n";
+    drops_over = drops_at_bound + "fulltext-drop=.over\n";
+    const struct {
+        std::string lines;
+        bool fulltext;
+        const char *select;
+        size_t drops, unread;
+    } cases[] = {
+        {"fulltext=1\n", true, "", 0, 0},
+        {"FullText = 0\n", false, "", 0, 0},
+        {"fulltext=yes\n", false, "", 0, 1},
+        {"fulltext=\n", false, "", 0, 1},
+        {"fulltext-select=article .entry-body, #main-text\n", false, "article .entry-body, #main-text", 0, 0},
+        {"fulltext-select= div > p[lang=ja] \n", false, "div > p[lang=ja]", 0, 0},
+        {"fulltext-select=#a\nfulltext-select=#b\n", false, "#b", 0, 0},         // the last counts
+        {"fulltext-select=#a\nfulltext-select=p:first-child\n", false, "#a", 0, 1},  // one that does not read leaves it
+        {"fulltext-select=\n", false, "", 0, 1},
+        {"fulltext-select=a + b\n", false, "", 0, 1},
+        {"fulltext-select=[x^=y]\n", false, "", 0, 1},
+        {"fulltext-select=[title=\"a\x01b\"]\n", false, "", 0, 1},  // a control character
+        {"fulltext-select=" + longest + "\n", false, longest.c_str(), 0, 0},
+        {"fulltext-select=" + longest + "s\n", false, "", 0, 1},
+        {"fulltext-drop=.share-buttons\nfulltext-drop=aside\n", false, "", 2, 0},
+        {"fulltext-drop=" + longest + "\n", false, "", 1, 0},
+        {"fulltext-drop=" + longest + "s\n", false, "", 0, 1},
+        {"fulltext-drop=::after\n", false, "", 0, 1},
+        {drops_at_bound, false, "", size_t(SelectorMaxDrops), 0},
+        {drops_over, false, "", size_t(SelectorMaxDrops), 1},  // the 17th, named
+    };
+    for (const auto &c : cases) {
+        Read read = ReadSection(c.lines);
+        EXPECT_EQ(read.options.fulltext, c.fulltext) << c.lines;
+        EXPECT_EQ(read.options.fulltext_select, c.select) << c.lines;
+        EXPECT_EQ(read.options.fulltext_drops.size(), c.drops) << c.lines;
+        EXPECT_EQ(read.unread, c.unread) << c.lines;
+    }
+}
+
+// Written anew, the full-text keys follow the others in a fixed order and
+// read back as they were; a selector alone makes a section of its own.
+TEST(FeedOptions, FullTextKeysWrittenAndReadBack)
+{
+    FeedOptions options;
+    options.paused = true;
+    options.fulltext = true;
+    options.fulltext_select = "article .entry-body, #main-text";
+    options.fulltext_drops = {".share-buttons", "aside"};
+    FeedOptionsFile file;
+    set_feed_options(&file, Feed, options);
+    std::string text = format_feed_options(file);
+    EXPECT_EQ(text, std::string("[") + Feed +
+                        "]\r\npaused=1\r\nfulltext=1\r\nfulltext-select=article .entry-body, #main-text\r\n"
+                        "fulltext-drop=.share-buttons\r\nfulltext-drop=aside\r\n");
+    Read again = ReadSection(text.substr(text.find('\n') + 1));
+    EXPECT_EQ(again.unread, 0u);
+    EXPECT_EQ(feed_option_lines(again.options), feed_option_lines(options));
+
+    FeedOptions only_drop;
+    only_drop.fulltext_drops = {"nav"};
+    EXPECT_EQ(has_own_options(only_drop), 1);
+    FeedOptions only_select;
+    only_select.fulltext_select = "main";
+    EXPECT_EQ(has_own_options(only_select), 1);
 }
 
 class FeedOptionsFileTest : public ::testing::Test {

@@ -2,6 +2,8 @@
 // the child lookups under every field.
 #include "feed_test_support.h"
 
+#include "base/folded_text.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -127,6 +129,24 @@ TEST(FeedRecognition, FirstItemIsSoughtWhereTheTypeSays)
         else
             EXPECT_EQ(nullptr, item) << c.xml;
     }
+}
+
+// Names match whole, ASCII letters in either case and nothing else folded:
+// the bytes of a multi-byte name that differ by a case's distance do not.
+TEST(FeedRecognition, NamesMatchFoldingOnlyAsciiLetters)
+{
+    const struct {
+        const char *a, *b;
+        bool same;
+    } cases[] = {
+        {"dc:date", "dc:date", true},      {"DC:Date", "dc:dATE", true},  {"", "", true},
+        {"dc:date", "dc:dates", false},    {"dc:dates", "dc:date", false}, {"dc:date", "", false},
+        {"pubDate", "pubdatf", false},     {"a@", "A`", false},           {"[", "{", false},
+        {"\xC0\xE0", "\xE0\xC0", false}, {"\xC0x", "\xC0X", true},
+        {nullptr, "", false},              {"", nullptr, false},          {nullptr, nullptr, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.same, same_folded(c.a, c.b)) << (c.a ? c.a : "(null)") << " ~ " << (c.b ? c.b : "(null)");
 }
 
 TEST(FeedRecognition, ChildTextIsTheFirstChildNodeWhenItIsText)

@@ -4,7 +4,7 @@
 #include "feed/deliver/message_composition.h"
 #include "feed/feed_converter.h"
 #include "feed/read/feed_document.h"
-#include "shell/host_functions.h"
+#include "host_api/host_functions.h"
 #include "test_support.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // Resolving the host's 54 functions by name. Native only: the lookup is
 // played by the test through the Win32 stand-in.
 #ifndef _WIN32
-#include "shell/host_functions.h"
+#include "host_api/host_functions.h"
 
 #include <gtest/gtest.h>
 

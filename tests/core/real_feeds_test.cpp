@@ -1,7 +1,7 @@
 // Feeds in the shapes met on real sites, one small fixture for each thing
 // that went wrong with them, read into the message a person expects.
 #include "feed_test_support.h"
-#include "shell/host_functions.h"
+#include "host_api/host_functions.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

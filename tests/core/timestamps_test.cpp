@@ -309,11 +309,18 @@ TEST(Timestamps, ItemDatesAreCompletedToTheLongForm)
         ParseFeed(document, "<?xml version=\"1.0\"?><item>" + c.children + "</item>");
         char out[ItemDateSize + 8] = {};
         memset(out + ItemDateSize, 'z', 8);
+        SYSTEMTIME utc = {};
         EXPECT_EQ(c.date != nullptr, FeedConverter::get_item_date(TiXmlHandle(document.RootElement()), c.feed_type,
-                                                                  out))
+                                                                  out, &utc))
             << c.children;
         EXPECT_STREQ(c.date ? c.date : "", out) << c.children;
         EXPECT_EQ(std::string(8, 'z'), std::string(out + ItemDateSize, 8));
+        // The UTC record given back is the date's own, whichever element (and
+        // whichever attempt before it) gave the date.
+        SYSTEMTIME expected = {};
+        if (c.date && FeedConverter::date_to_systemtime(&expected, c.date)) {
+            EXPECT_EQ(0, memcmp(&expected, &utc, sizeof utc)) << c.children;
+        }
     }
 }
 

@@ -6,7 +6,7 @@
 #include "fuzz_feed_file.h"
 
 #include "feed/feed_converter.h"
-#include "shell/host_functions.h"
+#include "host_api/host_functions.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -149,11 +149,13 @@ class HostSession:
 SCREENSHOTS = WIN32_BUILD / "screenshots"
 
 
-def drive_dialog(plugin, steps, before=(), after=(), **options):
+def drive_dialog(plugin, steps, before=(), after=(), on_line=None, **options):
     """Opens the preferences (`setup`) while the host's dialog driver plays
     `steps`, one a line (see host/dialog_driver.cpp); the lines may hold
-    Japanese text. `before` and `after` are host commands around it. Returns
-    the host's output lines."""
+    Japanese text. `before` and `after` are host commands around it;
+    `on_line`, if given, sees each output line as it comes, so that a test
+    can act when the host has reached a step. Returns the host's output
+    lines."""
     script = plugin.path / "steps.txt"
     script.write_bytes("\n".join(steps).encode("cp932"))
     commands = ["load", *before, "drive " + windows_path(script), *after, "unload"]
@@ -165,6 +167,8 @@ def drive_dialog(plugin, steps, before=(), after=(), **options):
     try:
         for raw in host.stdout:
             lines.append(raw.decode("utf-8", "replace").rstrip("\r\n"))
+            if on_line:
+                on_line(lines[-1])
             if lines[-1] == "done":
                 break
         try:

@@ -239,8 +239,9 @@ def test_the_pane_names_own_settings_unread_lines_and_a_feed_held_back(plugin, f
 
 SETTING, PATROL = 1005, 1006
 # The feed's own dialog: folder buttons, the three forms, interval, pause,
-# the two rule lists.
+# the two rule lists, full text and its two selector boxes.
 TAKE, COMMON, PER_ITEM, EVERY, PAUSED, BLOCK, KEEP = 1042, 1043, 1046, 1047, 1048, 1049, 1050
+FULLTEXT, SELECT, DROP = 1051, 1052, 1053
 
 
 def feed_controls(lines):
@@ -276,20 +277,27 @@ def test_the_feeds_own_dialog_writes_its_section(plugin):
         "folder Inbox\\Tech", "click feed %d" % TAKE,
         "click feed %d" % PER_ITEM, "text feed %d 24" % EVERY, "click feed %d" % PAUSED,
         "lines feed %d title:PR*\\n\\n  body:*giveaway*  \\ntitle:広告" % BLOCK, "lines feed %d category:news" % KEEP,
+        "click feed %d" % FULLTEXT, "text feed %d  article .entry-body, #main-text " % SELECT,
+        "lines feed %d .share-buttons\\n\\n  aside" % DROP,
         "feedshot " + shot, "controls feed", "click feed 1",
         file_step(path), "echo after", "dump",
         # Refused values keep the dialog open; Cancel changes nothing.
         "select 0", "press url %d" % SETTING, "text feed %d 721" % EVERY, "press feed 1", "boxshot - ok",
         "text feed %d 1" % EVERY, "lines feed %d title:fine\\ntitel:typo" % BLOCK, "press feed 1", "boxshot - ok",
+        "lines feed %d title:fine" % BLOCK, "lines feed %d nav\\np:first-child" % DROP, "press feed 1", "boxshot - ok",
+        "lines feed %d %s" % (DROP, "\\n".join(".d%d" % i for i in range(17))), "press feed 1", "boxshot - ok",
         "click feed %d" % COMMON, "click feed 2", file_step(path), "ok"])
     assert "setup result=1" in lines
     opening, edited = feed_controls(lines)
     assert opening[1040] == A and opening[1041] == "（共通のフォルダ: Inbox\\KIV）"
     assert (opening[EVERY], opening[BLOCK], opening[KEEP]) == ("", "title:old", "")
+    assert (opening[FULLTEXT], opening[SELECT], opening[DROP]) == ("記事の全文を取得する", "", "")
     assert edited[1041] == "Inbox\\Tech"
     assert edited[BLOCK] == "title:PR*\r\n\r\n  body:*giveaway*  \r\ntitle:広告"
     written = ("; mine\r\n[%s]\r\nfolder=Inbox\\Tech\r\nmail=per-item\r\npaused=1\r\nevery=24\r\n"
                "block=title:PR*\r\nblock=body:*giveaway*\r\nblock=title:広告\r\nkeep=category:news\r\n"
+               "fulltext=1\r\nfulltext-select=article .entry-body, #main-text\r\n"
+               "fulltext-drop=.share-buttons\r\nfulltext-drop=aside\r\n"
                "colour=blue\r\n[%s]\r\npaused=1\r\n" % (A, B)).encode("utf-8")
     files = [line for line in lines if line.startswith("file ")]
     assert len(files) == 2
@@ -299,11 +307,15 @@ def test_the_feeds_own_dialog_writes_its_section(plugin):
         "名前に空白を含むフォルダは設定できません。",
         "巡回間隔は 1 から 720 までの時間で入れてください。空欄なら巡回のたびに巡回します。",
         "除く記事（block） の 2 行目を規則として読めません:\r\ntitel:typo\r\n\r\n1行に1つ「欄:パターン」の形で"
-        "書いてください。欄は title, body, link, author, category, any のどれか、パターンは 256 バイトまでです。"]
+        "書いてください。欄は title, body, link, author, category, any のどれか、パターンは 256 バイトまでです。",
+        "除く部分 の 2 行目を CSS セレクタとして読めません:\r\np:first-child\r\n\r\n要素名、#id、.class、[属性]、"
+        "[属性=値]、[属性~=値] を空白か > でつなぎ、カンマで並べてください。256 バイトまでです。",
+        "除く部分は 16 個までです。"]
     assert states(lines)["after"].endswith(
         "このフィードだけの設定（feeds.ini）:\r\n  folder=Inbox\\Tech\r\n  mail=per-item\r\n  paused=1\r\n"
         "  every=24\r\n  block=title:PR*\r\n  block=body:*giveaway*\r\n  block=title:広告\r\n"
-        "  keep=category:news\r\nfeeds.ini の読めない行 11: colour=blue")
+        "  keep=category:news\r\n  fulltext=1\r\n  fulltext-select=article .entry-body, #main-text\r\n"
+        "  fulltext-drop=.share-buttons\r\n  fulltext-drop=aside\r\nfeeds.ini の読めない行 15: colour=blue")
     save_png("feed_options")
 
     # The preferences' CANCEL puts the file back as the dialog opened it.
@@ -324,11 +336,17 @@ def test_the_feeds_own_dialog_writes_its_section(plugin):
 
 
 def test_patrol_button_patrols_one_feed_after_the_patrol_in_hand(plugin, feed_server):
-    import threading
     from test_feed_list_view import states
-    # The start-up patrol waits for this feed until the buttons were pressed.
+    # The start-up patrol waits for this feed until the buttons were pressed
+    # and the pane was read.
     slow = feed_server.serve("/slow", fresh_feed("slow"), hold=True)
-    threading.Timer(8, feed_server.release, ["/slow"]).start()
+    asked = []
+
+    def release_when_read(line):
+        if line == "drive echo asked":
+            asked.append(line)
+        elif asked and line.startswith("state "):
+            feed_server.release("/slow")
     daily = feed_server.serve("/daily", fresh_feed("daily"))
     other = feed_server.serve("/other", fresh_feed("other"))
     plugin.write_ini(settings(slow + "," + DEFAULT, daily + "," + DEFAULT, other + "," + DEFAULT))
@@ -339,7 +357,7 @@ def test_patrol_button_patrols_one_feed_after_the_patrol_in_hand(plugin, feed_se
     # Pressed twice, it is asked for once.
     lines = drive_dialog(plugin, ["select 1", "press url %d" % PATROL, "press url %d" % PATROL, "sleep 300",
                                   "echo asked", "dump", "wait-appends 4 30000", "sleep 1500", "echo done", "dump",
-                                  "ok"])
+                                  "ok"], on_line=release_when_read)
     shown = states(lines)
     assert shown["asked"].endswith("\r\nこのフィードだけの巡回を待っています…"), shown["asked"]
     assert "待っています" not in shown["done"] and ": delivered 1 item\r\n" in shown["done"], shown["done"]

@@ -55,7 +55,7 @@ TEMPLATES = {
         (1, "button", "OK", (141, 91, 44, 14), DEF_BUTTON),
         (2, "button", "キャンセル", (189, 91, 44, 14), CHILD | 0x00010000)]),
     # One feed's own settings, modal like the feed choice.
-    109: dict(extended=False, style=0x80C800C0, size=(260, 250), title="フィードの設定", controls=[
+    109: dict(extended=False, style=0x80C800C0, size=(260, 350), title="フィードの設定", controls=[
         (1040, "static", "", (7, 7, 246, 8), STATIC | 0x8080),  # SS_NOPREFIX SS_PATHELLIPSIS
         (0xFFFF, "static", "フォルダ", (7, 23, 40, 8), STATIC),
         (1041, "edit", "", (52, 21, 201, 12), CHILD | 0x00810880),  # ES_AUTOHSCROLL ES_READONLY WS_BORDER WS_TABSTOP
@@ -77,8 +77,17 @@ TEMPLATES = {
         (1050, "edit", "", (133, 137, 120, 60), CHILD | 0x00A110C4),
         (0xFFFF, "static", "1行に1つ「欄:パターン」。欄は title, body, link, author, category, any。\n"
          "* は任意の文字列、? は任意の1文字。英字の大文字と小文字は区別しません。", (7, 200, 246, 26), STATIC | 0x80),
-        (1, "button", "OK", (161, 229, 44, 14), DEF_BUTTON),
-        (2, "button", "キャンセル", (209, 229, 44, 14), CHILD | 0x00010000)]),
+        # Full text: BS_AUTOCHECKBOX opening its group, the select's one line, the drops one a line.
+        (1051, "button", "記事の全文を取得する", (7, 231, 246, 10), CHILD | 0x00030003),
+        (0xFFFF, "static", "本文の場所", (7, 247, 40, 8), STATIC),
+        (1052, "edit", "", (52, 245, 201, 12), CHILD | 0x00810080),  # ES_AUTOHSCROLL WS_BORDER WS_TABSTOP
+        (0xFFFF, "static", "除く部分", (7, 262, 40, 8), STATIC),
+        (1053, "edit", "", (52, 260, 201, 36), CHILD | 0x00A110C4),
+        (0xFFFF, "static", "本文の場所と除く部分は CSS セレクタ: 要素名、#id、.class、[属性]、[属性=値]、\n"
+         "[属性~=値]、空白と > でつなぎ、カンマで並べます。本文の場所が空欄なら\n"
+         "本文をページから探します。除く部分は1行に1つ、16 個までです。", (7, 299, 246, 26), STATIC | 0x80),
+        (1, "button", "OK", (161, 329, 44, 14), DEF_BUTTON),
+        (2, "button", "キャンセル", (209, 329, 44, 14), CHILD | 0x00010000)]),
 }
 ATOMS = {0x80: "button", 0x81: "edit", 0x82: "static", 0x83: "listbox", 0x85: "combobox"}
 

@@ -31,8 +31,8 @@ def test_dll_is_pe32_exporting_exactly_the_callbacks_and_importing_system_dlls()
         "QNC_OnSend", "QNC_OnFinishRetrieve", "QNC_OnPlugInSetup", "QNC_OnPlugInInfo", "QNC_OnDragDrop"])
     imports = {line.split(":")[1].strip().lower() for line in dump.splitlines() if "DLL Name:" in line}
     # gdi32: the feed choice list measures its entries for its scroll extent.
-    assert imports <= {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "wininet.dll", "comctl32.dll",
-                       "comdlg32.dll"}
+    # comdlg32 is loaded only while a file dialog is open.
+    assert imports <= {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "wininet.dll", "comctl32.dll"}
 
 
 def test_load_creates_data_folder_and_answers_information_and_callbacks(plugin):

@@ -141,7 +141,7 @@ class FeedServer:
 
     def server_class(self):
         """The socket server; a subclass may wrap it, to delay or count connections."""
-        return _TlsHTTPServer if self.tls else http.server.ThreadingHTTPServer
+        return _TlsHTTPServer if self.tls else _HTTPServer
 
     def handler_class(self):
         """The request handler; a subclass may wrap it."""
@@ -253,7 +253,16 @@ class FeedServer:
             self.changed.notify_all()
 
 
-class _TlsHTTPServer(http.server.ThreadingHTTPServer):
+class _HTTPServer(http.server.ThreadingHTTPServer):
+    """A client that goes away mid-request (a host unloaded while its
+    downloads were on their way) is no fault of the server's: not printed."""
+
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
+class _TlsHTTPServer(_HTTPServer):
     """Makes each connection's handshake in the connection's thread, so that
     a client that stalls in it holds up nobody else."""
 
