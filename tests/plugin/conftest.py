@@ -2,6 +2,7 @@ import os
 import pathlib
 import subprocess
 import sys
+import time
 
 import pytest
 
@@ -10,21 +11,15 @@ from kivhost import PluginFolder
 
 @pytest.fixture(scope="session", autouse=True)
 def display():
-    """Windows need a display: a private Xvfb unless one is given. Xvfb picks
-    a free display number itself and writes it once it takes connections: a
-    number of our own choosing could be another run's server, and a fixed
-    wait could end before the server is ready on a loaded machine."""
+    """Windows need a display: a private Xvfb unless one is given."""
     if os.environ.get("DISPLAY"):
         yield os.environ["DISPLAY"]
         return
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write,))
-    os.close(write)
-    with os.fdopen(read) as announced:
-        number = announced.readline().strip()
-    assert number.isdigit(), "Xvfb did not start"
-    os.environ["DISPLAY"] = ":" + number
+    number = 90 + os.getpid() % 100
+    server = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1)
+    os.environ["DISPLAY"] = ":%d" % number
     yield os.environ["DISPLAY"]
     server.terminate()
     server.wait()
