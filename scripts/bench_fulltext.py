@@ -80,8 +80,8 @@ def main(argv):
     if len(argv) >= 3 and argv[1] == "score":
         truth = truth_of(argv[2])
         rows = {}
-        for spec in argv[3:]:
-            name, _, path = spec.partition("=")
+        for peer in argv[3:]:
+            name, _, path = peer.partition("=")
             field = "articleBody"
             if ":" in name:
                 name, field = name.split(":", 1)
@@ -110,11 +110,11 @@ def seconds_of(path, column):
     return values[len(values) // 2], values[-1]
 
 
-def report(pages, result_path, specs):
+def report(pages, result_path, peers):
     truth = truth_of(pages)
     rows = []
-    for spec in specs:
-        name, _, rest = spec.partition("=")
+    for peer in peers:
+        name, _, rest = peer.partition("=")
         parts = rest.split(",")
         field = "articleBody"
         if ":" in name:
